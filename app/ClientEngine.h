@@ -1,0 +1,69 @@
+#pragma once
+// Everything the main window owns that is not a widget: the main thread's
+// database connection, the activity log, the intake and upload operations,
+// developer mode and the lamp colours. The window only renders this state.
+
+#include "app/ActivityLog.h"
+#include "app/Lamps.h"
+#include "store/Database.h"
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+
+class ClientEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClientEngine(const QString &databasePath, QObject *parent = nullptr);
+    ~ClientEngine() override;
+
+    ActivityLog &log() { return m_log; }
+    // The main thread's connection; workers open their own (see Database).
+    Database &db() { return m_db; }
+    QString databasePath() const { return m_databasePath; }
+    QString caption() const { return m_caption; }
+
+    void StatusMsg(const QString &message);
+
+    // The database start-up steps; a DatabaseError that leaves them ends start-up.
+    void startDatabase();
+    // Rebinds the UDP listener from the config row. A port that cannot be
+    // bound is reported with a "UDP bind failed: " line and the client runs on.
+    void doBindingUDP();
+    // Every show: the upload timer runs at its interval, keeping its rhythm.
+    void startUploadTimer();
+    void setUploadInterval(int milliseconds);
+    bool uploadTimerActive() const { return m_tmrSendLog.isActive(); }
+
+    bool devMode() const { return m_bolDevMode.load(); }
+    void enableDevMode();
+
+    Lamp::Colour receivingLamp() const { return m_receivingLamp; }
+    Lamp::Colour transmittingLamp() const { return m_transmittingLamp; }
+    void setReceivingLamp(Lamp::Colour colour);
+    void setTransmittingLamp(Lamp::Colour colour);
+
+    // Ends the work in order: the listener stops, buffered datagrams are
+    // stored, running workers finish and are awaited, the database closes.
+    // Safe to call more than once.
+    void shutdown();
+
+Q_SIGNALS:
+    void receivingLampChanged(Lamp::Colour colour);
+    void transmittingLampChanged(Lamp::Colour colour);
+
+private:
+    void tmrSendLogTimer();
+
+    QString m_databasePath;
+    QString m_caption;
+    ActivityLog m_log;
+    Database m_db;
+    QTimer m_tmrSendLog;
+    std::atomic<bool> m_bolDevMode{false};
+    Lamp::Colour m_receivingLamp = Lamp::Idle;
+    Lamp::Colour m_transmittingLamp = Lamp::Idle;
+    bool m_shutDown = false;
+};

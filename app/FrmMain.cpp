@@ -1,0 +1,230 @@
+#include "app/FrmMain.h"
+
+#include "app/ClientEngine.h"
+#include "app/Confirmation.h"
+#include "app/ErrorReport.h"
+#include "app/GuiFunctions.h"
+#include "app/StatusLamp.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon applicationIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x63, 0x08, 0xC5));
+    painter.drawEllipse(1, 1, 30, 30);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("C"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(ClientEngine &engine, QWidget *parent)
+    : QMainWindow(parent)
+    , m_engine(engine)
+{
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate()
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(applicationIcon());
+    QApplication::setWindowIcon(windowIcon());
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(0);
+    Memo1 = new QPlainTextEdit(central);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    QFont logFont(QStringLiteral("Courier New"), 14);
+    logFont.setStyleHint(QFont::TypeWriter);
+    Memo1->setFont(logFont);
+    QPalette palette = Memo1->palette();
+    palette.setColor(QPalette::Text, QColor::fromRgba(0xFF8237DF));
+    Memo1->setPalette(palette);
+    layout->addWidget(Memo1);
+
+    auto *pnlStatus = new QWidget(central);
+    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+    pnlStatus->setFixedHeight(19);
+    auto *statusLayout = new QHBoxLayout(pnlStatus);
+    statusLayout->setContentsMargins(3, 3, 3, 3);
+    statusLayout->setSpacing(10);
+    statusLayout->addStretch();
+    crcTransmiting = new StatusLamp(QStringLiteral("TCP (outbound)"), m_engine.transmittingLamp(), pnlStatus);
+    crcReceiving = new StatusLamp(QStringLiteral("UDP (inbound)"), m_engine.receivingLamp(), pnlStatus);
+    statusLayout->addWidget(crcTransmiting);
+    statusLayout->addWidget(crcReceiving);
+    statusLayout->addSpacing(5);
+    layout->addWidget(pnlStatus);
+    setCentralWidget(central);
+
+    auto *menu = menuBar();
+    menu->addAction(QStringLiteral("&Profiles"), this, &TfrmMain::menuProfilesClick);
+    menu->addAction(QStringLiteral("&Settings"), this, &TfrmMain::menuSettingsClick);
+    menu->addAction(QStringLiteral("&Exit"), this, &TfrmMain::MenuItem2Click);
+
+    connect(&m_engine.log(), &ActivityLog::lineAdded, this, [this](const QString &line) {
+        Memo1->appendPlainText(line);
+        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+    });
+    connect(&m_engine, &ClientEngine::receivingLampChanged, crcReceiving, &StatusLamp::setColour);
+    connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setColour);
+
+    setWindowTitle(m_engine.caption());
+    QApplication::setApplicationDisplayName(m_engine.caption());
+    resize(571, 256);
+    ShowTrayIcon();
+    HideAppOnTaskbar(this);
+}
+
+void TfrmMain::ShowTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setToolTip(QStringLiteral("Corvela Client"));
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    showFromTray(true);
+                else if (reason == QSystemTrayIcon::DoubleClick)
+                    showFromTray(false);
+            });
+    m_trayIcon->show();
+}
+
+void TfrmMain::showFromTray(bool bringToFront)
+{
+    show();
+    if (bringToFront) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TfrmMain::startUp(const QString &firstArgument)
+{
+    m_engine.startDatabase();
+    if (firstArgument == WindowsRunSwitch)
+        FormShow();
+    else
+        show();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    try {
+        m_engine.doBindingUDP();
+        m_engine.startUploadTimer();
+        LoadWindowState();
+    } catch (const std::exception &error) {
+        ErrorReport::show(QString::fromStdString(error.what()));
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    hide();
+    event->ignore();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && (event->modifiers() & Qt::ControlModifier)) {
+        m_engine.enableDevMode();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    SaveWindowState();
+}
+
+void TfrmMain::MenuItem2Click()
+{
+    const QString question = QStringLiteral(
+        "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
+    if (Confirmation::ask(this, question, QMessageBox::No))
+        QApplication::quit();
+    else
+        show();
+}
+
+void TfrmMain::setProfilesDialogOpener(std::function<void()> opener)
+{
+    m_openProfiles = std::move(opener);
+}
+
+void TfrmMain::setSettingsDialogOpener(std::function<void()> opener)
+{
+    m_openSettings = std::move(opener);
+}
+
+void TfrmMain::menuProfilesClick()
+{
+    runModal(m_openProfiles);
+}
+
+void TfrmMain::menuSettingsClick()
+{
+    runModal(m_openSettings);
+}
+
+void TfrmMain::runModal(const std::function<void()> &opener)
+{
+    if (!opener)
+        return;
+    hide();
+    opener();
+    show();
+}
+
+void TfrmMain::LoadWindowState()
+{
+    resize(600, 300);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmMain::SaveWindowState()
+{
+}

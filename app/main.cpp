@@ -1,0 +1,72 @@
+// Process start: single instance, the windows, the message loop, and an
+// orderly end on Exit or on a termination signal.
+
+#include "app/ClientEngine.h"
+#include "app/CorvelaApplication.h"
+#include "app/FrmMain.h"
+#include "app/GuiFunctions.h"
+#include "app/platform/Platform.h"
+#include "app/platform/TerminationSignals.h"
+#include "dialogs/DialogsSetup.h"
+#include "store/Database.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+const QString MutexName = QStringLiteral("{E463F221-DF25-4A66-ABAC-79A852C869D5}");
+
+bool canShowMessageBoxes()
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen")
+           && QGuiApplication::platformName() != QLatin1String("minimal");
+}
+
+void tellUser(const QString &text, QMessageBox::Icon icon)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (canShowMessageBoxes()) {
+        QMessageBox box(icon, QStringLiteral("Corvela Client"), text, QMessageBox::Ok);
+        box.exec();
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    CorvelaApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Platform::SingleInstanceLock instanceLock(MutexName);
+    if (!instanceLock.error().isEmpty()) {
+        tellUser(instanceLock.error(), QMessageBox::Critical);
+        return 1;
+    }
+    if (!instanceLock.acquired()) {
+        tellUser(QStringLiteral("Corvela Client is already running."), QMessageBox::Information);
+        return 0;
+    }
+
+    installMessageBoxErrorReport();
+    ClientEngine engine(Database::defaultPath());
+    TfrmMain frmMain(engine);
+    DialogsSetup dialogs(engine, frmMain);
+    Platform::installTerminationHandler(&app, [] { QApplication::quit(); });
+
+    const QStringList arguments = QApplication::arguments();
+    try {
+        frmMain.startUp(arguments.size() > 1 ? arguments.at(1) : QString());
+    } catch (const std::exception &error) {
+        tellUser(QString::fromStdString(error.what()), QMessageBox::Critical);
+        engine.shutdown();
+        return 1;
+    }
+
+    const int exitCode = QApplication::exec();
+    engine.shutdown();
+    return exitCode;
+}

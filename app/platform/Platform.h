@@ -1,0 +1,45 @@
+#pragma once
+// Operating-system services behind one small interface: single instance, the
+// executable's file version and opening a URL. One backend file per platform.
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+namespace Platform {
+
+// Holds a per-logon-session lock for as long as the object lives. The lock is
+// released by the operating system when the process ends, also when it crashes.
+class SingleInstanceLock
+{
+public:
+    explicit SingleInstanceLock(const QString &name);
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock &) = delete;
+    SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
+
+    // True when this process holds the lock, false when another process does.
+    bool acquired() const;
+    // Why the lock could not be created at all (empty when it was).
+    QString error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+struct FileVersion
+{
+    quint16 major = 0;
+    quint16 minor = 0;
+    quint16 release = 0;
+    quint16 build = 0;
+};
+
+// The four numbers of the running executable's file version.
+FileVersion executableFileVersion();
+
+// Asks the desktop to open a URL or a document; the outcome is not reported.
+void openWithShell(const QString &target);
+
+} // namespace Platform

@@ -1,0 +1,175 @@
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+DatabaseError::DatabaseError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString DatabaseError::message() const
+{
+    return QString::fromStdString(what());
+}
+
+struct Database::Statement
+{
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+Database::~Database()
+{
+    close();
+}
+
+QString Database::defaultPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data.db");
+}
+
+void Database::open(const QString &path)
+{
+    close();
+    m_path = path;
+    // An existing empty file stays as it is: switching it to WAL would write a
+    // database header into a file that the client did not create.
+    const QFileInfo info(path);
+    const bool existingEmptyFile = info.exists() && info.size() == 0;
+
+    const QByteArray name = path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                       | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        close();
+        throw DatabaseError(message);
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    try {
+        exec(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        if (!existingEmptyFile)
+            query(QStringLiteral("PRAGMA journal_mode=WAL"));
+        else
+            query(QStringLiteral("PRAGMA schema_version"));
+    } catch (const DatabaseError &) {
+        close();
+        throw;
+    }
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::ensureOpen()
+{
+    if (!m_db) {
+        if (m_path.isEmpty())
+            throw DatabaseError(QStringLiteral("The database is not open"));
+        open(m_path);
+    }
+}
+
+void Database::fail(const QString &context) const
+{
+    QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
+    if (!context.isEmpty())
+        message = context + QStringLiteral(": ") + message;
+    throw DatabaseError(message);
+}
+
+void Database::prepare(Statement &statement, const QString &sql, const Params &params)
+{
+    ensureOpen();
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement.handle, nullptr)
+        != SQLITE_OK)
+        fail();
+    for (const auto &[rawName, value] : params) {
+        const QString name = rawName.startsWith(QLatin1Char(':')) ? rawName
+                                                                  : QLatin1Char(':') + rawName;
+        const int index = sqlite3_bind_parameter_index(statement.handle, name.toUtf8().constData());
+        if (index == 0)
+            throw DatabaseError(QStringLiteral("Unknown parameter ") + name);
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(statement.handle, index);
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+                   || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong) {
+            rc = sqlite3_bind_int64(statement.handle, index, value.toLongLong());
+        } else {
+            const QByteArray bytes = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement.handle, index, bytes.constData(), int(bytes.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+}
+
+void Database::exec(const QString &sql, const Params &params)
+{
+    Statement statement;
+    prepare(statement, sql, params);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement.handle);
+    if (rc != SQLITE_DONE)
+        fail();
+}
+
+QList<Database::Row> Database::query(const QString &sql, const Params &params)
+{
+    Statement statement;
+    prepare(statement, sql, params);
+    QList<Row> rows;
+    const int columns = sqlite3_column_count(statement.handle);
+    int rc;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        Row row;
+        for (int c = 0; c < columns; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(statement.handle, c));
+            if (row.contains(name))
+                continue;
+            switch (sqlite3_column_type(statement.handle, c)) {
+            case SQLITE_NULL:
+                row.insert(name, QVariant());
+                break;
+            case SQLITE_INTEGER:
+                row.insert(name, qint64(sqlite3_column_int64(statement.handle, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.insert(name, sqlite3_column_double(statement.handle, c));
+                break;
+            default: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c));
+                const int bytes = sqlite3_column_bytes(statement.handle, c);
+                row.insert(name, QString::fromUtf8(text, bytes));
+            }
+            }
+        }
+        rows.append(row);
+    }
+    if (rc != SQLITE_DONE)
+        fail();
+    return rows;
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// One SQLite connection to data.db with the client's fixed settings. Every
+// thread that runs statements opens its own Database through open(); no
+// connection is ever shared between threads, and WAL plus the busy time-out
+// let the connections of the main thread and the workers wait for each other.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <stdexcept>
+
+struct sqlite3;
+
+// A failed statement or open; what() is SQLite's own message.
+class DatabaseError : public std::runtime_error
+{
+public:
+    explicit DatabaseError(const QString &message);
+    QString message() const;
+};
+
+class Database
+{
+public:
+    // Named parameters as ":NAME" (or "NAME") and value. A null QVariant binds
+    // NULL, an integer type binds an integer, everything else binds text.
+    using Params = QList<QPair<QString, QVariant>>;
+    using Row = QVariantMap;
+
+    static constexpr int BusyTimeoutMs = 5000;
+
+    Database() = default;
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // The database file beside the executable.
+    static QString defaultPath();
+
+    // Opens (creating when missing) and applies the connection settings:
+    // locking mode NORMAL, synchronous NORMAL, journal mode WAL, busy time-out
+    // 5000 ms, double-quoted text literals accepted. Throws DatabaseError.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // Runs one statement in auto-commit mode. A closed connection is opened
+    // again first, with the same settings. Throws DatabaseError.
+    void exec(const QString &sql, const Params &params = {});
+    // Runs one query and returns all its rows, read by column name.
+    QList<Row> query(const QString &sql, const Params &params = {});
+
+    // The row id given by the last successful insert on this connection.
+    qint64 lastInsertId() const;
+
+private:
+    struct Statement;
+    void ensureOpen();
+    void prepare(Statement &statement, const QString &sql, const Params &params);
+    [[noreturn]] void fail(const QString &context = {}) const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};

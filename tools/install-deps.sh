@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing the client needs on Debian 12 (as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+packages=(cmake make g++ clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libgl-dev
+          libsqlite3-dev sqlite3 openssl ca-certificates xvfb xauth)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -q
+  apt-get install -y -q "${missing[@]}"
+fi
