@@ -31,8 +31,9 @@ void ClientEngine::startDatabase()
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
 }
 
-void ClientEngine::doBindingUDP()
+bool ClientEngine::doBindingUDP()
 {
+    return true;
 }
 
 void ClientEngine::startUploadTimer()

@@ -30,8 +30,9 @@ public:
     // The database start-up steps; a DatabaseError that leaves them ends start-up.
     void startDatabase();
     // Rebinds the UDP listener from the config row. A port that cannot be
-    // bound is reported with a "UDP bind failed: " line and the client runs on.
-    void doBindingUDP();
+    // bound is reported with a "UDP bind failed: " line, the result is false
+    // and the client runs on.
+    bool doBindingUDP();
     // Every show: the upload timer runs at its interval, keeping its rhythm.
     void startUploadTimer();
     void setUploadInterval(int milliseconds);
