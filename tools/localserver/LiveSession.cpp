@@ -25,6 +25,12 @@ LiveSession::LiveSession(QTcpSocket *socket, LiveServer *server)
 void LiveSession::readRequests()
 {
     m_buffer += m_socket->readAll();
+    if (m_buffer.size() > MaxUnansweredBytes) {
+        Console::printLine(QStringLiteral("DROP %1:%2: too much unanswered input")
+                               .arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));
+        m_socket->abort();
+        return;
+    }
     answerNextLines();
 }
 
@@ -98,6 +104,8 @@ void LiveSession::send(const QJsonObject &reply)
 
 void LiveSession::write(const QJsonObject &reply)
 {
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
     m_socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     if (m_closing && !m_replyPending) {
         Console::printLine(QStringLiteral("CLOSE %1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));

@@ -21,6 +21,8 @@ public:
 
     // Longest request line accepted, line end excluded.
     static constexpr qsizetype MaxLineBytes = 65536;
+    // Input held while replies are delayed; a client that sends more is dropped.
+    static constexpr qsizetype MaxUnansweredBytes = 16 * MaxLineBytes;
 
 private:
     void readRequests();

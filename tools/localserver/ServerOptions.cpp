@@ -101,7 +101,7 @@ void describeOptions(QCommandLineParser *parser)
         {QStringLiteral("account"), QStringLiteral("An account as CALL:PASSWORD; may be repeated."), QStringLiteral("CALL:PASSWORD")},
         {QStringLiteral("accounts-file"), QStringLiteral("A file of CALL:PASSWORD lines ('#' starts a comment line)."), QStringLiteral("file")},
         {QStringLiteral("refuse-every"), QStringLiteral("Refuse every Nth contact received, with CODE (default REFUSED)."), QStringLiteral("N[:CODE]")},
-        {QStringLiteral("close-after"), QStringLiteral("Close a connection after acknowledging N contacts on it."), QStringLiteral("N")},
+        {QStringLiteral("close-after"), QStringLiteral("Close a connection after answering N contacts on it."), QStringLiteral("N")},
         {QStringLiteral("delay-ms"), QStringLiteral("Delay every live server reply."), QStringLiteral("ms")},
         {QStringLiteral("auth-failed-once"), QStringLiteral("Answer the next login with AUTH_FAILED, once.")},
     });

@@ -21,6 +21,8 @@ WebServer::WebServer(ServerStore *store, const QSslConfiguration &tls, QObject *
     connect(m_server, &QSslServer::pendingConnectionAvailable, this, &WebServer::acceptConnections);
     connect(m_server, &QSslServer::errorOccurred, this, [](QSslSocket *socket, QAbstractSocket::SocketError) {
         Console::printLine(QStringLiteral("WEB connection error: ") + socket->errorString());
+        if (!socket->isEncrypted())
+            socket->deleteLater();
     });
 }
 
