@@ -9,12 +9,14 @@
 LocalServerProcess::LocalServerProcess(const QStringList &arguments)
 {
     m_process.setProgram(qEnvironmentVariable("CORVELA_LOCALSERVER_EXE"));
-    m_process.setArguments(QStringList{QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("--live-port"),
-                                       QStringLiteral("0"), QStringLiteral("--dev-port"), QStringLiteral("0"),
-                                       QStringLiteral("--web-port"), QStringLiteral("0")}
-                           + arguments);
+    m_process.setArguments(QStringList{QStringLiteral("--data-dir"), m_dir.path(),
+                                       QStringLiteral("--live-port"), QStringLiteral("0"),
+                                       QStringLiteral("--dev-port"), QStringLiteral("0"),
+                                       QStringLiteral("--web-port"), QStringLiteral("0")} +
+                           arguments);
     m_process.start();
-    m_ready = m_process.waitForStarted(10000) && waitForOutput(QStringLiteral("Start the client with"), 30000);
+    m_ready =
+        m_process.waitForStarted(10000) && waitForOutput(QStringLiteral("Start the client with"), 30000);
     if (m_ready)
         readStartLines();
 }
@@ -29,10 +31,12 @@ LocalServerProcess::~LocalServerProcess()
 
 void LocalServerProcess::readStartLines()
 {
-    const QRegularExpression live(QStringLiteral("Live server \\(normal\\) listening on 127\\.0\\.0\\.1:(\\d+)"));
+    const QRegularExpression live(
+        QStringLiteral("Live server \\(normal\\) listening on 127\\.0\\.0\\.1:(\\d+)"));
     const QRegularExpression web(QStringLiteral("Web login API listening on https://127\\.0\\.0\\.1:(\\d+)"));
     const QRegularExpression ca(QStringLiteral("^CA certificate (.+)$"), QRegularExpression::MultilineOption);
-    const QRegularExpression account(QStringLiteral("^Account (\\S+) hash (\\S+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpression account(QStringLiteral("^Account (\\S+) hash (\\S+)$"),
+                                     QRegularExpression::MultilineOption);
     m_livePort = quint16(live.match(m_output).captured(1).toUInt());
     m_webPort = quint16(web.match(m_output).captured(1).toUInt());
     m_caPath = ca.match(m_output).captured(1);

@@ -19,8 +19,9 @@
 namespace {
 
 const QString Account = QStringLiteral("DEMO1");
-const QByteArray ContactLine = R"({"type":"qso","from":"K1ABC","to":"W9XYZ","datetime":"2024-03-09 14:05:00",)"
-                               R"("mode":"CW","frequency":"14025","RSTSent":"599","EXCSent":"001"})";
+const QByteArray ContactLine =
+    R"({"type":"qso","from":"K1ABC","to":"W9XYZ","datetime":"2024-03-09 14:05:00",)"
+    R"("mode":"CW","frequency":"14025","RSTSent":"599","EXCSent":"001"})";
 
 // A connection to the live port that writes lines and reads reply lines.
 class LineClient
@@ -32,14 +33,18 @@ public:
         m_socket.waitForConnected(5000);
     }
 
-    void write(const QByteArray &bytes) { m_socket.write(bytes); m_socket.flush(); }
+    void write(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
 
     // The next reply line as a JSON object; empty when none came in time.
     QJsonObject readReply(int timeoutMs = 5000)
     {
         QDeadlineTimer deadline(timeoutMs);
-        while (!m_socket.canReadLine() && !deadline.hasExpired()
-               && m_socket.state() == QAbstractSocket::ConnectedState)
+        while (!m_socket.canReadLine() && !deadline.hasExpired() &&
+               m_socket.state() == QAbstractSocket::ConnectedState)
             m_socket.waitForReadyRead(50);
         if (!m_socket.canReadLine())
             return {};
@@ -96,17 +101,15 @@ private Q_SLOTS:
         m_tls = tls;
     }
 
-    void cleanupTestCase()
-    {
-        QCOMPARE(m_server->terminate(), 0);
-    }
+    void cleanupTestCase() { QCOMPARE(m_server->terminate(), 0); }
 
     void answersEachRequestLine_data()
     {
         QTest::addColumn<QByteArrayList>("lines");
         QTest::addColumn<QString>("lastReply");
         QTest::newRow("login with the account's hash") << QByteArrayList{"LOGIN"} << "login_ok";
-        QTest::newRow("login with an unknown hash") << QByteArrayList{loginLine(QStringLiteral("feed"))} << "AUTH_FAILED";
+        QTest::newRow("login with an unknown hash")
+            << QByteArrayList{loginLine(QStringLiteral("feed"))} << "AUTH_FAILED";
         QTest::newRow("contact before login") << QByteArrayList{ContactLine} << "NOT_LOGGED_IN";
         QTest::newRow("contact after a failed login")
             << QByteArrayList{"LOGIN", loginLine(QStringLiteral("feed")), ContactLine} << "NOT_LOGGED_IN";
@@ -114,9 +117,11 @@ private Q_SLOTS:
         QTest::newRow("JSON array") << QByteArrayList{"[1,2]"} << "BAD_REQUEST";
         QTest::newRow("unknown type") << QByteArrayList{R"({"type":"logout"})"} << "BAD_REQUEST";
         QTest::newRow("contact without frequency")
-            << QByteArrayList{"LOGIN", R"({"type":"qso","from":"A","to":"B","datetime":"","mode":"CW"})"} << "BAD_REQUEST";
+            << QByteArrayList{"LOGIN", R"({"type":"qso","from":"A","to":"B","datetime":"","mode":"CW"})"}
+            << "BAD_REQUEST";
         QTest::newRow("contact with a number")
-            << QByteArrayList{"LOGIN", R"({"type":"qso","from":"A","to":"B","datetime":"","mode":"CW","frequency":7})"}
+            << QByteArrayList{"LOGIN",
+                              R"({"type":"qso","from":"A","to":"B","datetime":"","mode":"CW","frequency":7})"}
             << "BAD_REQUEST";
     }
 
@@ -150,11 +155,10 @@ private Q_SLOTS:
 
     void faultOptionsRefuseCloseDelayAndFailOnce()
     {
-        LocalServerProcess server({QStringLiteral("--account"), Account + QStringLiteral(":pw"),
-                                   QStringLiteral("--refuse-every"), QStringLiteral("2:DUPE"),
-                                   QStringLiteral("--close-after"), QStringLiteral("3"),
-                                   QStringLiteral("--delay-ms"), QStringLiteral("150"),
-                                   QStringLiteral("--auth-failed-once")});
+        LocalServerProcess server(
+            {QStringLiteral("--account"), Account + QStringLiteral(":pw"), QStringLiteral("--refuse-every"),
+             QStringLiteral("2:DUPE"), QStringLiteral("--close-after"), QStringLiteral("3"),
+             QStringLiteral("--delay-ms"), QStringLiteral("150"), QStringLiteral("--auth-failed-once")});
         QVERIFY2(server.ready(), qPrintable(server.output()));
         LineClient client(server.livePort());
         QCOMPARE(replyKind(client.request(loginLine(server.hashOf(Account)))), QStringLiteral("AUTH_FAILED"));
@@ -165,7 +169,8 @@ private Q_SLOTS:
         QStringList replies;
         for (int i = 0; i < 3; ++i)
             replies << replyKind(client.request(ContactLine));
-        QCOMPARE(replies, (QStringList{QStringLiteral("qso_ok"), QStringLiteral("DUPE"), QStringLiteral("qso_ok")}));
+        QCOMPARE(replies,
+                 (QStringList{QStringLiteral("qso_ok"), QStringLiteral("DUPE"), QStringLiteral("qso_ok")}));
         QVERIFY(client.waitForClosedByServer());
         QCOMPARE(server.contacts().size(), 2);
         QCOMPARE(server.terminate(), 0);
@@ -177,13 +182,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("callsign");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("hashOf");
-        QTest::newRow("right password, callsign in lower case with spaces")
-            << "localhost" << " demo1 " << "demo-password" << Account;
-        QTest::newRow("password with form characters, by address")
-            << "127.0.0.1" << "WEB1" << "p@ss word+&%é" << "WEB1";
+        QTest::newRow("right password, callsign in lower case with spaces") << "localhost"
+                                                                            << " demo1 "
+                                                                            << "demo-password" << Account;
+        QTest::newRow("password with form characters, by address") << "127.0.0.1"
+                                                                   << "WEB1"
+                                                                   << "p@ss word+&%é"
+                                                                   << "WEB1";
         QTest::newRow("wrong password") << "localhost" << Account << "demo-passwor" << QString();
-        QTest::newRow("unknown callsign") << "localhost" << "N0NE" << "demo-password" << QString();
-        QTest::newRow("empty callsign") << "localhost" << "" << "demo-password" << QString();
+        QTest::newRow("unknown callsign") << "localhost"
+                                          << "N0NE"
+                                          << "demo-password" << QString();
+        QTest::newRow("empty callsign") << "localhost"
+                                        << ""
+                                        << "demo-password" << QString();
     }
 
     void webLogin()
@@ -194,7 +206,8 @@ private Q_SLOTS:
         QFETCH(QString, hashOf);
         auto encode = [](const QString &text) { return QUrl::toPercentEncoding(text).replace("%20", "+"); };
         QNetworkRequest request = httpsRequest(host, QStringLiteral("/api/login.json"));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/x-www-form-urlencoded"));
         const std::unique_ptr<QNetworkReply> reply(
             m_network.post(request, "callsign=" + encode(callsign) + "&password=" + encode(password)));
         const QByteArray body = finish(reply.get());
@@ -202,7 +215,8 @@ private Q_SLOTS:
         const QJsonObject answer = QJsonDocument::fromJson(body).object();
         if (hashOf.isEmpty()) {
             QCOMPARE(answer.value(QStringLiteral("error")).toInt(), 1);
-            QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Invalid callsign or password."));
+            QCOMPARE(answer.value(QStringLiteral("message")).toString(),
+                     QStringLiteral("Invalid callsign or password."));
         } else {
             QCOMPARE(answer.value(QStringLiteral("error")).toInt(-1), 0);
             QCOMPARE(answer.value(QStringLiteral("hash")).toString(), m_server->hashOf(hashOf));
@@ -223,7 +237,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(int, status);
-        const std::unique_ptr<QNetworkReply> reply(m_network.get(httpsRequest(QStringLiteral("localhost"), path)));
+        const std::unique_ptr<QNetworkReply> reply(
+            m_network.get(httpsRequest(QStringLiteral("localhost"), path)));
         const QByteArray body = finish(reply.get());
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
         QVERIFY(body.startsWith("<!DOCTYPE html>"));
@@ -232,7 +247,8 @@ private Q_SLOTS:
 private:
     QNetworkRequest httpsRequest(const QString &host, const QString &path) const
     {
-        QNetworkRequest request(QUrl(QStringLiteral("https://%1:%2%3").arg(host).arg(m_server->webPort()).arg(path)));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("https://%1:%2%3").arg(host).arg(m_server->webPort()).arg(path)));
         request.setSslConfiguration(m_tls);
         return request;
     }

@@ -1,7 +1,6 @@
 #pragma once
-// The small part of HTTP/1.1 that the web login API needs: reading one
-// request with a Content-Length body, writing one response, and decoding an
-// HTML form body.
+// The small part of HTTP/1.1 the web login API needs: reading one request
+// with a Content-Length body, writing one response, decoding a form body.
 
 #include <QByteArray>
 #include <QMap>
@@ -10,7 +9,7 @@
 struct HttpRequest
 {
     QByteArray method;
-    QByteArray path;                     // the target without its query
+    QByteArray path;                      // the target without its query
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };
@@ -20,7 +19,7 @@ struct HttpResponse
     int status = 200;
     QByteArray contentType;
     QByteArray body;
-    QByteArray allow;                    // the Allow header of a 405, else empty
+    QByteArray allow; // the Allow header of a 405, else empty
 
     // The whole response on the wire, closing the connection after it.
     QByteArray toBytes() const;

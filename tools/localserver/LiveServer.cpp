@@ -45,8 +45,7 @@ LiveServer::LiveServer(ServerStore *store, const LiveFaults &faults, QObject *pa
     : QObject(parent)
     , m_store(store)
     , m_faults(faults)
-{
-}
+{}
 
 bool LiveServer::listen(quint16 port, quint16 *boundPort, QString *error)
 {
@@ -92,7 +91,8 @@ QJsonObject LiveServer::login(const QJsonObject &request, QString *callsign)
         Console::printLine(QStringLiteral("LOGIN failed: unknown hash"));
         return errorReply(QStringLiteral("AUTH_FAILED"), QStringLiteral("Authentication failed"));
     }
-    Console::printLine(QStringLiteral("LOGIN %1 (%2)").arg(*callsign, request.value(QStringLiteral("version")).toString()));
+    Console::printLine(
+        QStringLiteral("LOGIN %1 (%2)").arg(*callsign, request.value(QStringLiteral("version")).toString()));
     return {{QStringLiteral("type"), QStringLiteral("login_ok")}};
 }
 
@@ -104,7 +104,8 @@ QJsonObject LiveServer::receiveContact(const QString &callsign, const QJsonObjec
         return errorReply(QStringLiteral("BAD_REQUEST"), problem);
     ++m_contactsReceived;
     if (m_faults.refuseEvery > 0 && m_contactsReceived % m_faults.refuseEvery == 0) {
-        Console::printLine(QStringLiteral("REFUSED %1 (%2)").arg(describeContact(fields), m_faults.refuseCode));
+        Console::printLine(
+            QStringLiteral("REFUSED %1 (%2)").arg(describeContact(fields), m_faults.refuseCode));
         return errorReply(m_faults.refuseCode, QStringLiteral("Contact refused on purpose"));
     }
     try {

@@ -16,9 +16,12 @@ LiveSession::LiveSession(QTcpSocket *socket, LiveServer *server)
 {
     connect(socket, &QTcpSocket::readyRead, this, &LiveSession::readRequests);
     Console::printLine(QStringLiteral("CONNECT %1:%2 on port %3")
-                           .arg(socket->peerAddress().toString()).arg(socket->peerPort()).arg(socket->localPort()));
+                           .arg(socket->peerAddress().toString())
+                           .arg(socket->peerPort())
+                           .arg(socket->localPort()));
     connect(socket, &QTcpSocket::disconnected, this, [socket] {
-        Console::printLine(QStringLiteral("DISCONNECT %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
+        Console::printLine(
+            QStringLiteral("DISCONNECT %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
     });
 }
 
@@ -27,7 +30,8 @@ void LiveSession::readRequests()
     m_buffer += m_socket->readAll();
     if (m_buffer.size() > MaxUnansweredBytes) {
         Console::printLine(QStringLiteral("DROP %1:%2: too much unanswered input")
-                               .arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));
+                               .arg(m_socket->peerAddress().toString())
+                               .arg(m_socket->peerPort()));
         m_socket->abort();
         return;
     }
@@ -42,7 +46,8 @@ void LiveSession::answerNextLines()
             if (m_buffer.size() > MaxLineBytes) {
                 m_buffer.clear();
                 m_closing = true;
-                send(LiveServer::errorReply(QStringLiteral("BAD_REQUEST"), QStringLiteral("Request line too long")));
+                send(LiveServer::errorReply(QStringLiteral("BAD_REQUEST"),
+                                            QStringLiteral("Request line too long")));
             }
             return;
         }
@@ -62,12 +67,14 @@ QJsonObject LiveSession::answer(const QByteArray &line)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return LiveServer::errorReply(QStringLiteral("BAD_REQUEST"), QStringLiteral("Request is not a JSON object"));
+        return LiveServer::errorReply(QStringLiteral("BAD_REQUEST"),
+                                      QStringLiteral("Request is not a JSON object"));
     try {
         return answerRequest(document.object());
     } catch (const DatabaseError &error) {
         Console::printError(QStringLiteral("Request failed: ") + error.message());
-        return LiveServer::errorReply(QStringLiteral("SERVER_ERROR"), QStringLiteral("The server could not answer"));
+        return LiveServer::errorReply(QStringLiteral("SERVER_ERROR"),
+                                      QStringLiteral("The server could not answer"));
     }
 }
 
@@ -108,7 +115,8 @@ void LiveSession::write(const QJsonObject &reply)
         return;
     m_socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
     if (m_closing && !m_replyPending) {
-        Console::printLine(QStringLiteral("CLOSE %1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));
+        Console::printLine(
+            QStringLiteral("CLOSE %1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));
         m_socket->disconnectFromHost();
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
-// One connection to the live server: splits the bytes into request lines,
-// answers each with one JSON line, in order, and keeps the login of the
-// connection and its count of contacts.
+// One connection to the live server: request lines in, one JSON reply line
+// each, in order; the connection's login and its count of contacts.
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -67,18 +67,18 @@ bool parseRefuseEvery(const QString &text, LiveFaults *faults)
 
 bool parseFaults(const QCommandLineParser &parser, LiveFaults *faults, QString *message)
 {
-    if (parser.isSet(QStringLiteral("refuse-every"))
-        && !parseRefuseEvery(parser.value(QStringLiteral("refuse-every")), faults)) {
+    if (parser.isSet(QStringLiteral("refuse-every")) &&
+        !parseRefuseEvery(parser.value(QStringLiteral("refuse-every")), faults)) {
         *message = QStringLiteral("--refuse-every needs N or N:CODE with N of 1 or more");
         return false;
     }
-    if (parser.isSet(QStringLiteral("close-after"))
-        && !parseCount(parser.value(QStringLiteral("close-after")), 1, &faults->closeAfter)) {
+    if (parser.isSet(QStringLiteral("close-after")) &&
+        !parseCount(parser.value(QStringLiteral("close-after")), 1, &faults->closeAfter)) {
         *message = QStringLiteral("--close-after needs a count of 1 or more");
         return false;
     }
-    if (parser.isSet(QStringLiteral("delay-ms"))
-        && !parseCount(parser.value(QStringLiteral("delay-ms")), 0, &faults->delayMs)) {
+    if (parser.isSet(QStringLiteral("delay-ms")) &&
+        !parseCount(parser.value(QStringLiteral("delay-ms")), 0, &faults->delayMs)) {
         *message = QStringLiteral("--delay-ms needs a number of milliseconds");
         return false;
     }
@@ -93,15 +93,27 @@ void describeOptions(QCommandLineParser *parser)
         "Port 0 picks a free port; the port taken is printed."));
     parser->addHelpOption();
     parser->addOptions({
-        {QStringLiteral("data-dir"), QStringLiteral("Directory of the database and the certificates (default: current directory)."), QStringLiteral("dir")},
-        {QStringLiteral("database"), QStringLiteral("Database file (default: <data-dir>/localserver.db)."), QStringLiteral("file")},
-        {QStringLiteral("live-port"), QStringLiteral("Live server port (default 8008)."), QStringLiteral("port")},
-        {QStringLiteral("dev-port"), QStringLiteral("Live server port of developer mode (default 5432)."), QStringLiteral("port")},
-        {QStringLiteral("web-port"), QStringLiteral("HTTPS port of the web login API (default 8443)."), QStringLiteral("port")},
-        {QStringLiteral("account"), QStringLiteral("An account as CALL:PASSWORD; may be repeated."), QStringLiteral("CALL:PASSWORD")},
-        {QStringLiteral("accounts-file"), QStringLiteral("A file of CALL:PASSWORD lines ('#' starts a comment line)."), QStringLiteral("file")},
-        {QStringLiteral("refuse-every"), QStringLiteral("Refuse every Nth contact received, with CODE (default REFUSED)."), QStringLiteral("N[:CODE]")},
-        {QStringLiteral("close-after"), QStringLiteral("Close a connection after answering N contacts on it."), QStringLiteral("N")},
+        {QStringLiteral("data-dir"),
+         QStringLiteral("Directory of the database and the certificates (default: current directory)."),
+         QStringLiteral("dir")},
+        {QStringLiteral("database"), QStringLiteral("Database file (default: <data-dir>/localserver.db)."),
+         QStringLiteral("file")},
+        {QStringLiteral("live-port"), QStringLiteral("Live server port (default 8008)."),
+         QStringLiteral("port")},
+        {QStringLiteral("dev-port"), QStringLiteral("Live server port of developer mode (default 5432)."),
+         QStringLiteral("port")},
+        {QStringLiteral("web-port"), QStringLiteral("HTTPS port of the web login API (default 8443)."),
+         QStringLiteral("port")},
+        {QStringLiteral("account"), QStringLiteral("An account as CALL:PASSWORD; may be repeated."),
+         QStringLiteral("CALL:PASSWORD")},
+        {QStringLiteral("accounts-file"),
+         QStringLiteral("A file of CALL:PASSWORD lines ('#' starts a comment line)."),
+         QStringLiteral("file")},
+        {QStringLiteral("refuse-every"),
+         QStringLiteral("Refuse every Nth contact received, with CODE (default REFUSED)."),
+         QStringLiteral("N[:CODE]")},
+        {QStringLiteral("close-after"),
+         QStringLiteral("Close a connection after answering N contacts on it."), QStringLiteral("N")},
         {QStringLiteral("delay-ms"), QStringLiteral("Delay every live server reply."), QStringLiteral("ms")},
         {QStringLiteral("auth-failed-once"), QStringLiteral("Answer the next login with AUTH_FAILED, once.")},
     });
@@ -135,15 +147,17 @@ OptionsResult parseServerOptions(const QStringList &arguments, ServerOptions *op
         *message = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first();
         return OptionsResult::Invalid;
     }
-    options->dataDir = QDir(parser.isSet(QStringLiteral("data-dir")) ? parser.value(QStringLiteral("data-dir"))
-                                                                     : QDir::currentPath()).absolutePath();
+    options->dataDir =
+        QDir(parser.isSet(QStringLiteral("data-dir")) ? parser.value(QStringLiteral("data-dir"))
+                                                      : QDir::currentPath())
+            .absolutePath();
     options->databasePath = parser.isSet(QStringLiteral("database"))
                                 ? QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath()
                                 : QDir(options->dataDir).filePath(QStringLiteral("localserver.db"));
-    if (!parsePort(parser, QStringLiteral("live-port"), &options->livePort, message)
-        || !parsePort(parser, QStringLiteral("dev-port"), &options->developerPort, message)
-        || !parsePort(parser, QStringLiteral("web-port"), &options->webPort, message)
-        || !parseFaults(parser, &options->faults, message))
+    if (!parsePort(parser, QStringLiteral("live-port"), &options->livePort, message) ||
+        !parsePort(parser, QStringLiteral("dev-port"), &options->developerPort, message) ||
+        !parsePort(parser, QStringLiteral("web-port"), &options->webPort, message) ||
+        !parseFaults(parser, &options->faults, message))
         return OptionsResult::Invalid;
     for (const QString &text : parser.values(QStringLiteral("account"))) {
         AccountLogin account;
@@ -153,8 +167,8 @@ OptionsResult parseServerOptions(const QStringList &arguments, ServerOptions *op
         }
         options->accounts.append(account);
     }
-    if (parser.isSet(QStringLiteral("accounts-file"))
-        && !readAccountsFile(parser.value(QStringLiteral("accounts-file")), &options->accounts, message))
+    if (parser.isSet(QStringLiteral("accounts-file")) &&
+        !readAccountsFile(parser.value(QStringLiteral("accounts-file")), &options->accounts, message))
         return OptionsResult::Invalid;
     return OptionsResult::Run;
 }

@@ -15,11 +15,11 @@ struct AccountLogin
 // Faults of the live server, all off by default.
 struct LiveFaults
 {
-    int refuseEvery = 0;                  // refuse every Nth contact received
+    int refuseEvery = 0; // refuse every Nth contact received
     QString refuseCode = QStringLiteral("REFUSED");
-    int closeAfter = 0;                   // close a connection after N contacts
-    int delayMs = 0;                      // wait this long before every reply
-    bool authFailedOnce = false;          // the next login fails with AUTH_FAILED
+    int closeAfter = 0;          // close a connection after N contacts
+    int delayMs = 0;             // wait this long before every reply
+    bool authFailedOnce = false; // the next login fails with AUTH_FAILED
 };
 
 struct ServerOptions

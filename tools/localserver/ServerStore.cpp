@@ -20,10 +20,10 @@ QString newSecret()
 const QStringList &ServerStore::contactFields()
 {
     static const QStringList fields = {
-        QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("datetime"),
-        QStringLiteral("mode"), QStringLiteral("frequency"), QStringLiteral("RSTRecv"),
-        QStringLiteral("EXCRecv"), QStringLiteral("RSTSent"), QStringLiteral("EXCSent"),
-        QStringLiteral("grid"), QStringLiteral("operator")};
+        QStringLiteral("from"),    QStringLiteral("to"),        QStringLiteral("datetime"),
+        QStringLiteral("mode"),    QStringLiteral("frequency"), QStringLiteral("RSTRecv"),
+        QStringLiteral("EXCRecv"), QStringLiteral("RSTSent"),   QStringLiteral("EXCSent"),
+        QStringLiteral("grid"),    QStringLiteral("operator")};
     return fields;
 }
 
@@ -39,11 +39,15 @@ void ServerStore::open(const QString &path)
         columns << QStringLiteral("[%1] TEXT NOT NULL").arg(field);
     m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS [contacts] ("
                              "[id] INTEGER PRIMARY KEY AUTOINCREMENT, [received_at] TEXT NOT NULL, "
-                             "[account] TEXT NOT NULL, %1)").arg(columns.join(QStringLiteral(", "))));
-    m_db.exec(QStringLiteral("INSERT OR IGNORE INTO [server_settings] ([name], [value]) VALUES ('secret', :SECRET)"),
+                             "[account] TEXT NOT NULL, %1)")
+                  .arg(columns.join(QStringLiteral(", "))));
+    m_db.exec(QStringLiteral(
+                  "INSERT OR IGNORE INTO [server_settings] ([name], [value]) VALUES ('secret', :SECRET)"),
               {{QStringLiteral(":SECRET"), newSecret()}});
     m_secret = m_db.query(QStringLiteral("SELECT [value] FROM [server_settings] WHERE [name] = 'secret'"))
-                   .first().value(QStringLiteral("value")).toString();
+                   .first()
+                   .value(QStringLiteral("value"))
+                   .toString();
 }
 
 void ServerStore::close()
@@ -53,7 +57,8 @@ void ServerStore::close()
 
 QString ServerStore::hashOf(const QString &callsign, const QString &password) const
 {
-    const QByteArray material = (callsign + QLatin1Char(':') + password + QLatin1Char(':') + m_secret).toUtf8();
+    const QByteArray material =
+        (callsign + QLatin1Char(':') + password + QLatin1Char(':') + m_secret).toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex());
 }
 
@@ -69,14 +74,16 @@ QMap<QString, QString> ServerStore::accounts()
 {
     QMap<QString, QString> result;
     for (const Database::Row &row : m_db.query(QStringLiteral("SELECT [callsign], [hash] FROM [accounts]")))
-        result.insert(row.value(QStringLiteral("callsign")).toString(), row.value(QStringLiteral("hash")).toString());
+        result.insert(row.value(QStringLiteral("callsign")).toString(),
+                      row.value(QStringLiteral("hash")).toString());
     return result;
 }
 
 QString ServerStore::callsignForHash(const QString &hash)
 {
-    const QList<Database::Row> rows = m_db.query(
-        QStringLiteral("SELECT [callsign] FROM [accounts] WHERE [hash] = :HASH"), {{QStringLiteral(":HASH"), hash}});
+    const QList<Database::Row> rows =
+        m_db.query(QStringLiteral("SELECT [callsign] FROM [accounts] WHERE [hash] = :HASH"),
+                   {{QStringLiteral(":HASH"), hash}});
     return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("callsign")).toString();
 }
 
@@ -101,7 +108,8 @@ void ServerStore::storeContact(const QString &callsign, const ContactFields &fie
         names << name;
         params.append({name, fields.value(field)});
     }
-    m_db.exec(QStringLiteral("INSERT INTO [contacts] ([received_at], [account], %1) VALUES (:RECEIVED_AT, :ACCOUNT, %2)")
+    m_db.exec(QStringLiteral(
+                  "INSERT INTO [contacts] ([received_at], [account], %1) VALUES (:RECEIVED_AT, :ACCOUNT, %2)")
                   .arg(columns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
               params);
 }

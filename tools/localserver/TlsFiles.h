@@ -1,7 +1,6 @@
 #pragma once
-// The certificate authority and the "localhost" server certificate of the
-// local server: made with the openssl command at first start, kept in the
-// data directory and loaded into the TLS settings of the HTTPS port.
+// The local CA and the "localhost" server certificate: made with the openssl
+// command at first start, kept in the data directory, loaded for HTTPS.
 
 #include <QSslConfiguration>
 #include <QString>

@@ -15,9 +15,10 @@ HttpResponse jsonResponse(const QJsonObject &object)
 
 HttpResponse htmlPage(int status, const QByteArray &title, const QByteArray &content)
 {
-    return {status, "text/html; charset=utf-8",
-            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title
-                + "</title></head>\n<body><h1>" + title + "</h1>\n" + content + "\n</body></html>\n",
+    return {status,
+            "text/html; charset=utf-8",
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+                "</title></head>\n<body><h1>" + title + "</h1>\n" + content + "\n</body></html>\n",
             {}};
 }
 

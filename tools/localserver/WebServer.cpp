@@ -45,7 +45,10 @@ void WebServer::acceptConnections()
 void WebServer::serve(QTcpSocket *socket)
 {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
     auto reader = std::make_shared<HttpRequestReader>();
     auto readRequest = [this, socket, reader] {
         const HttpRequestReader::State state = reader->feed(socket->readAll());

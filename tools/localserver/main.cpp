@@ -19,7 +19,8 @@ bool listenLive(LiveServer *live, quint16 port, const QString &role)
     quint16 bound = 0;
     QString error;
     if (!live->listen(port, &bound, &error)) {
-        Console::printError(QStringLiteral("Cannot listen on 127.0.0.1:%1 (%2): %3").arg(port).arg(role, error));
+        Console::printError(
+            QStringLiteral("Cannot listen on 127.0.0.1:%1 (%2): %3").arg(port).arg(role, error));
         return false;
     }
     Console::printLine(QStringLiteral("Live server (%1) listening on 127.0.0.1:%2").arg(role).arg(bound));
@@ -69,16 +70,19 @@ int run(const ServerOptions &options)
     LiveServer live(&store, options.faults);
     WebServer web(&store, tls.serverConfiguration());
     quint16 webPort = 0;
-    if (!listenLive(&live, options.livePort, QStringLiteral("normal"))
-        || !listenLive(&live, options.developerPort, QStringLiteral("developer mode")))
+    if (!listenLive(&live, options.livePort, QStringLiteral("normal")) ||
+        !listenLive(&live, options.developerPort, QStringLiteral("developer mode")))
         return 1;
     if (!web.listen(options.webPort, &webPort, &error)) {
-        Console::printError(QStringLiteral("Cannot listen on 127.0.0.1:%1 (web login API): %2").arg(options.webPort).arg(error));
+        Console::printError(QStringLiteral("Cannot listen on 127.0.0.1:%1 (web login API): %2")
+                                .arg(options.webPort)
+                                .arg(error));
         return 1;
     }
     Console::printLine(QStringLiteral("Web login API listening on https://127.0.0.1:%1").arg(webPort));
     Console::printLine(QStringLiteral("CA certificate %1").arg(tls.caCertificatePath()));
-    Console::printLine(QStringLiteral("Start the client with CORVELA_CA_FILE=%1").arg(tls.caCertificatePath()));
+    Console::printLine(
+        QStringLiteral("Start the client with CORVELA_CA_FILE=%1").arg(tls.caCertificatePath()));
 
     Platform::installTerminationHandler(qApp, [] { QCoreApplication::quit(); });
     const int code = QCoreApplication::exec();
