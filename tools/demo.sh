@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the client in Release, starts the local server (live server and web
+# login API on 127.0.0.1) with one demo account, and starts the client pointed
+# at it. Ctrl+C, or leaving the client, stops both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j2
+
+demo_dir="$PWD/build/demo"
+server_log="$demo_dir/localserver.log"
+mkdir -p "$demo_dir"
+server_pid=""
+client_pid=""
+
+stop_demo() {
+  trap - EXIT INT TERM
+  if [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null; then
+    kill -TERM "$client_pid" 2>/dev/null || true
+    wait "$client_pid" 2>/dev/null || true
+  fi
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  echo "Demo stopped. Server log: $server_log"
+}
+trap stop_demo EXIT INT TERM
+
+./build/tools/corvela-localserver --data-dir "$demo_dir" --account DEMO1:demo-password >"$server_log" 2>&1 &
+server_pid=$!
+for _ in $(seq 300); do
+  grep -q '^Start the client with' "$server_log" && break
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    cat "$server_log"
+    echo "The local server did not start (ports 8008, 5432 and 8443 must be free)." >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+grep -q '^Start the client with' "$server_log" || { cat "$server_log"; echo "The local server did not come up." >&2; exit 1; }
+tail --pid="$server_pid" -n +1 -f "$server_log" | sed -u 's/^/[localserver] /' &
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  echo "No display: the client runs headless (activity log on stdout)."
+fi
+CORVELA_LIVE_HOST=127.0.0.1 \
+CORVELA_WEB_BASE=https://localhost:8443 \
+CORVELA_CA_FILE="$demo_dir/tls/ca.pem" \
+  ./build/Tarnel &
+client_pid=$!
+
+cat <<'TEXT'
+
+Corvela demo is running.
+  Log in:   in the client open Profiles -> "Add login", callsign DEMO1, password demo-password.
+  Contact:  send one logged contact to the client's UDP port 12060 with the sender tool
+            (command line still to be checked against `build/tools/corvela-send --help`):
+              build/tools/corvela-send --host 127.0.0.1 --port 12060 \
+                --adif '<STATION_CALLSIGN:5>DEMO1<CALL:5>W9XYZ<QSO_DATE:8>20240309<TIME_ON:6>140500<BAND:3>20m<FREQ:6>14.025<MODE:2>CW<RST_SENT:3>599<RST_RCVD:3>599<EOR>'
+            Within a few seconds the server prints "QSO DEMO1 x W9XYZ ..." and the client
+            "Contact confirmed!".
+  Stop:     Ctrl+C (stops the client and the server).
+
+TEXT
+wait "$client_pid" || true

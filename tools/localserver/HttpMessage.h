@@ -1,0 +1,57 @@
+#pragma once
+// The small part of HTTP/1.1 the web login API needs: reading one request
+// with a Content-Length body, writing one response, decoding a form body.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray path;                      // the target without its query
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QByteArray allow; // the Allow header of a 405, else empty
+
+    // The whole response on the wire, closing the connection after it.
+    QByteArray toBytes() const;
+};
+
+// Collects the bytes of one request until it is complete.
+class HttpRequestReader
+{
+public:
+    enum class State { Incomplete, Complete, Invalid };
+
+    static constexpr qsizetype MaxHeaderBytes = 16384;
+    static constexpr qsizetype MaxBodyBytes = 65536;
+
+    State feed(const QByteArray &bytes);
+    const HttpRequest &request() const { return m_request; }
+    // The status to answer an invalid request with.
+    int errorStatus() const { return m_errorStatus; }
+
+private:
+    State fail(int status);
+    bool reject(int status);
+    bool parseHead(const QByteArray &head);
+
+    QByteArray m_buffer;
+    HttpRequest m_request;
+    qsizetype m_bodyStart = -1;
+    qsizetype m_bodyLength = 0;
+    int m_errorStatus = 400;
+    State m_state = State::Incomplete;
+};
+
+// Fields of an application/x-www-form-urlencoded body: '+' is a space, %XX a
+// byte, the text UTF-8; the first field of a name counts.
+QMap<QString, QString> decodeForm(const QByteArray &body);
