@@ -58,10 +58,24 @@ WebLoginClient::WebLoginClient(const WebLoginSettings &settings, QObject *parent
 
 WebLoginClient::~WebLoginClient()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    cancel();
+}
+
+QString WebLoginClient::sentCallsign(const QString &callsign)
+{
+    return LoginReply::trimBlanks(upperAscii(callsign));
+}
+
+void WebLoginClient::cancel()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    m_done = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }
 
 void WebLoginClient::post(const QString &callsign, const QString &password, Done done)
@@ -78,7 +92,7 @@ void WebLoginClient::post(const QString &callsign, const QString &password, Done
     request.setRawHeader("User-Agent", "CorvelaClient");
 
     const QByteArray body = FormEncoding::encodeFields({
-        {QStringLiteral("callsign"), LoginReply::trimBlanks(upperAscii(callsign))},
+        {QStringLiteral("callsign"), sentCallsign(callsign)},
         {QStringLiteral("password"), password},
     });
     m_done = std::move(done);

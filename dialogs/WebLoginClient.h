@@ -40,6 +40,10 @@ public:
 
     static inline const QString LoginPath = QStringLiteral("/api/login.json");
 
+    // The callsign as it is sent and stored: trimmed of characters up to
+    // U+0020, ASCII letters upper-cased.
+    static QString sentCallsign(const QString &callsign);
+
     explicit WebLoginClient(const WebLoginSettings &settings, QObject *parent = nullptr);
     ~WebLoginClient() override;
 
@@ -49,6 +53,8 @@ public:
     // Posts callsign (upper-cased, trimmed) and password; `done` runs once,
     // later, from the event loop. Ignored while an exchange runs.
     void post(const QString &callsign, const QString &password, Done done);
+    // Abandons the running exchange; its `done` never runs.
+    void cancel();
 
 private:
     void finish();
