@@ -52,6 +52,7 @@ WebLoginClient::WebLoginClient(const WebLoginSettings &settings, QObject *parent
     : QObject(parent)
     , m_settings(settings)
     , m_manager(new QNetworkAccessManager(this))
+    , m_tls(tlsConfiguration(settings.extraCaFile))
 {
     m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -83,7 +84,7 @@ void WebLoginClient::post(const QString &callsign, const QString &password, Done
     if (busy())
         return;
     QNetworkRequest request(QUrl(m_settings.baseUrl + LoginPath));
-    request.setSslConfiguration(tlsConfiguration(m_settings.extraCaFile));
+    request.setSslConfiguration(m_tls);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(m_settings.timeoutMs);

@@ -6,6 +6,7 @@
 #include "dialogs/LoginReply.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <functional>
 
@@ -62,6 +63,7 @@ private:
 
     WebLoginSettings m_settings;
     QNetworkAccessManager *m_manager = nullptr;
+    QSslConfiguration m_tls; // TLS 1.2 only, system CAs plus the extra file
     QNetworkReply *m_reply = nullptr;
     Done m_done;
 };
