@@ -129,7 +129,12 @@ WebLoginClient::Outcome WebLoginClient::outcomeOf(QNetworkReply &reply) const
         }
         return outcome;
     }
-    if (status != 0 && !(status >= 300 && status < 400)) {
+    // An answer with a status that is no success (a redirect loop aside) is
+    // reported by its status line; its body is not used.
+    const bool statusFailure = status != 0
+                               && (reply.error() == QNetworkReply::NoError
+                                   || reply.error() >= QNetworkReply::ContentAccessDenied);
+    if (statusFailure) {
         const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         outcome.answer.errMsg = QStringLiteral("HTTP error: HTTP/1.1 %1 %2").arg(status).arg(reason);
         return outcome;

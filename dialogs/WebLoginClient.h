@@ -1,7 +1,6 @@
 #pragma once
 // The HTTPS client of the web login API: one exchange at a time, run by the
-// event loop so the window stays responsive, the answer handed back on the
-// thread that asked.
+// event loop so the window stays responsive; the answer comes back on its thread.
 
 #include "dialogs/LoginReply.h"
 
@@ -48,7 +47,6 @@ public:
     explicit WebLoginClient(const WebLoginSettings &settings, QObject *parent = nullptr);
     ~WebLoginClient() override;
 
-    const WebLoginSettings &settings() const { return m_settings; }
     bool busy() const { return m_reply != nullptr; }
 
     // Posts callsign (upper-cased, trimmed) and password; `done` runs once,

@@ -7,7 +7,9 @@
 #include "dialogs/FrmProfiles.h"
 #include "dialogs/ProfileStore.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +139,25 @@ private Q_SLOTS:
         QCOMPARE(storedCallsigns(), expected);
         QCOMPARE(lines().size(), expected.size());
         QVERIFY(m_dialog->profileList()->findItems(line, Qt::MatchExactly).isEmpty());
+    }
+
+    void confirmationAsksWithYesAsDefault()
+    {
+        addProfile(QStringLiteral("K1ABC"), QStringLiteral("h"));
+        m_dialog->show();
+        QString asked;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            asked = box->text();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(QMessageBox::No)->click();
+        });
+        m_dialog->Button2Click();
+        QCOMPARE(asked, QStringLiteral("You realy want to delete callsign K1ABC?"));
+        QCOMPARE(defaultButton, QMessageBox::Yes);
+        QCOMPARE(storedCallsigns(), QStringList({QStringLiteral("K1ABC")}));
     }
 
     void storeLoginReplacesTheRow()

@@ -97,6 +97,11 @@ private Q_SLOTS:
         serverError.reason = "Internal Server Error";
         QTest::newRow("500") << serverError << false
                              << QStringLiteral("HTTP error: HTTP/1.1 500 Internal Server Error");
+        Response choices = json("{\"error\":0,\"hash\":\"not used\"}");
+        choices.status = 300;
+        choices.reason = "Multiple Choices";
+        QTest::newRow("300 without a place") << choices << false
+                                             << QStringLiteral("HTTP error: HTTP/1.1 300 Multiple Choices");
     }
     void answers()
     {
@@ -153,6 +158,21 @@ private Q_SLOTS:
         QVERIFY(!outcome.answer.ok);
         QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")), qPrintable(outcome.answer.errMsg));
         QCOMPARE(server.requests().size(), 16);
+    }
+
+    void noRedirectToPlainHttp()
+    {
+        HttpsTestServer server(m_certificates->trustedCertificate(), m_certificates->trustedKey());
+        Response downgrade;
+        downgrade.status = 307;
+        downgrade.reason = "Temporary Redirect";
+        downgrade.location = "http://127.0.0.1:9/api/login.json";
+        server.answerAlways(downgrade);
+        WebLoginClient client(settingsFor(server.baseUrl()));
+        const WebLoginClient::Outcome outcome = login(client);
+        QVERIFY(!outcome.answer.ok);
+        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")), qPrintable(outcome.answer.errMsg));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     void untrustedCertificateGetsNoPassword()
