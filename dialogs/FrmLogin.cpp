@@ -72,10 +72,6 @@ void TfrmLogin::buildForm()
 {
     setObjectName(QStringLiteral("frmLogin"));
     setFixedSize(ClientWidth, ClientHeight);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    setAutoFillBackground(false);
 
     lytForm = new QWidget(this);
     lytForm->setObjectName(QStringLiteral("lytForm"));
