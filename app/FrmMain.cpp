@@ -5,6 +5,7 @@
 #include "app/ErrorReport.h"
 #include "app/GuiFunctions.h"
 #include "app/StatusLamp.h"
+#include "dialogs/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -218,13 +220,45 @@ void TfrmMain::runModal(const std::function<void()> &opener)
     show();
 }
 
+// No stored position: 600 x 300 in the middle of the primary screen. A stored
+// placement that meets none of today's screens keeps its size, centred.
 void TfrmMain::LoadWindowState()
 {
-    resize(600, 300);
-    if (const QScreen *screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const StoredPlacement stored = WindowPlacement::load(m_engine.db());
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect primaryArea = primary ? primary->availableGeometry() : QRect();
+    const QRect placement = WindowPlacement::resolve(stored, screens, primaryArea);
+
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    move(placement.topLeft());
+    resize(placement.size());
+    applyAlwaysOnTop(stored.alwaysOnTop);
 }
 
+// Changing the flag re-creates the native window, which hides it; a shown
+// window is shown again at once.
+void TfrmMain::applyAlwaysOnTop(bool onTop)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible)
+        show();
+}
+
+// Only a size change stores the placement, and only while the window is shown
+// and not being placed from the stored values.
 void TfrmMain::SaveWindowState()
 {
+    if (!isVisible() || m_placing)
+        return;
+    try {
+        WindowPlacement::save(m_engine.db(), QRect(pos(), size()));
+    } catch (const std::exception &error) {
+        ErrorReport::show(QString::fromStdString(error.what()));
+    }
 }

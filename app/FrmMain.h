@@ -55,6 +55,7 @@ private:
     void ShowTrayIcon();
     void showFromTray(bool bringToFront);
     void runModal(const std::function<void()> &opener);
+    void applyAlwaysOnTop(bool onTop);
 
     ClientEngine &m_engine;
     QPlainTextEdit *Memo1 = nullptr;
@@ -63,4 +64,5 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     std::function<void()> m_openProfiles;
     std::function<void()> m_openSettings;
+    bool m_placing = false;
 };

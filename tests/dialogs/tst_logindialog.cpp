@@ -1,0 +1,216 @@
+// The login dialog end to end: checks before the exchange, the busy state, the
+// stored profile, the error line, a fault that reaches the default error report.
+
+#include "HttpsTestServer.h"
+#include "app/ClientEngine.h"
+#include "app/ErrorReport.h"
+#include "dialogs/FrmLogin.h"
+#include "dialogs/ProfileStore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Response = HttpsTestServer::Response;
+
+class TestLoginDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestCertificates> m_certificates;
+    std::unique_ptr<HttpsTestServer> m_server;
+    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<TfrmLogin> m_dialog;
+    QStringList m_reported;
+
+    WebLoginSettings settings(int timeoutMs = WebLoginSettings::DefaultTimeoutMs) const
+    {
+        WebLoginSettings result;
+        result.baseUrl = m_server->baseUrl();
+        result.extraCaFile = m_certificates->caFile();
+        result.timeoutMs = timeoutMs;
+        return result;
+    }
+
+    void answer(const QByteArray &body)
+    {
+        Response response;
+        response.body = body;
+        m_server->answerAlways(response);
+    }
+
+    void typeAndLogin(const QString &callsign, const QString &password)
+    {
+        m_dialog->callsignBox()->setText(callsign);
+        m_dialog->passwordBox()->setText(password);
+        m_dialog->Button1Click();
+    }
+
+    void verifyError(const QString &message)
+    {
+        QTRY_VERIFY(m_dialog->errorLine()->isVisible());
+        QCOMPARE(m_dialog->errorLine()->text(), message);
+        QVERIFY(m_dialog->loginButton()->isEnabled());
+        QVERIFY(!m_dialog->progressLine()->isVisible());
+    }
+
+    QList<ProfileStore::Line> profiles() { return ProfileStore::ListProfiles(m_engine->db()); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_certificates = std::make_unique<TestCertificates>();
+        QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->error()));
+        m_server = std::make_unique<HttpsTestServer>(m_certificates->trustedCertificate(), m_certificates->trustedKey());
+        ErrorReport::setPresenter([this](const QString &text) { m_reported.append(text); });
+    }
+
+    void init()
+    {
+        m_reported.clear();
+        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
+        m_engine->log().setEchoToStdout(false);
+        m_engine->startDatabase();
+        m_dialog = std::make_unique<TfrmLogin>(*m_engine, settings());
+        m_dialog->show();
+    }
+
+    void cleanup()
+    {
+        m_dialog.reset();
+        m_engine.reset();
+        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+    }
+
+    void looksAsDrawn()
+    {
+        QCOMPARE(m_dialog->size(), QSize(542, 480));
+        QVERIFY(m_dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(m_dialog->passwordBox()->echoMode(), QLineEdit::Password);
+        QCOMPARE(m_dialog->closeCorner()->size(), QSize(38, 38));
+        QCOMPARE(m_dialog->closeCorner()->text(), QStringLiteral("X"));
+        QCOMPARE(m_dialog->lostPasswordLink()->text(), QStringLiteral("Lost your password?"));
+        QCOMPARE(m_dialog->createAccountLink()->text(), QStringLiteral("Create account"));
+        QVERIFY(!m_dialog->errorLine()->isVisible());
+        QVERIFY(!m_dialog->progressLine()->isVisible());
+        QTest::keyClicks(m_dialog->callsignBox(), QStringLiteral("k1abc/p"));
+        QCOMPARE(m_dialog->callsignBox()->text(), QStringLiteral("K1ABC/P"));
+    }
+
+    void checksBeforeTheExchange_data()
+    {
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << QString() << QString() << QStringLiteral("Enter your callsign.");
+        QTest::newRow("blank callsign") << QStringLiteral(" \t ") << QStringLiteral("pw")
+                                        << QStringLiteral("Enter your callsign.");
+        QTest::newRow("empty password") << QStringLiteral("K1ABC") << QString()
+                                        << QStringLiteral("Enter your password.");
+    }
+    void checksBeforeTheExchange()
+    {
+        QFETCH(QString, callsign);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const qsizetype before = m_server->requests().size();
+        typeAndLogin(callsign, password);
+        verifyError(message);
+        QCOMPARE(m_dialog->callsignBox()->text(), callsign);
+        QCOMPARE(m_server->requests().size(), before);
+    }
+
+    void successStoresTheProfile()
+    {
+        answer("{\"error\":0,\"hash\":\" h\\\"1 \"}");
+        QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
+        typeAndLogin(QStringLiteral("  k1abc "), QStringLiteral("  "));
+        QVERIFY(!m_dialog->loginButton()->isEnabled());
+        QCOMPARE(m_dialog->progressLine()->text(), QStringLiteral("Logging in..."));
+        QVERIFY(m_dialog->progressLine()->isVisible());
+        QVERIFY(!m_dialog->errorLine()->isVisible());
+
+        QTRY_COMPARE(accepted.count(), 1);
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(m_dialog->progressLine()->text(), QStringLiteral("Login OK!"));
+        QCOMPARE(m_server->requests().last().body, QByteArray("callsign=K1ABC&password=++"));
+        QCOMPARE(profiles().size(), 1);
+        QCOMPARE(profiles().first().callsign, QStringLiteral("K1ABC"));
+        QCOMPARE(m_engine->db().query(QStringLiteral("SELECT [hash] FROM [profiles]")).first().value(
+                     QStringLiteral("hash")),
+                 QVariant(QStringLiteral("h\"1")));
+
+        answer("{\"error\":0,\"hash\":\"h2\"}");
+        m_dialog->show();
+        typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
+        QTRY_COMPARE(accepted.count(), 2);
+        QCOMPARE(profiles().size(), 1);
+        QCOMPARE(profiles().first().title, QStringLiteral("K1ABC"));
+    }
+
+    void failureKeepsTheTexts()
+    {
+        answer("{\"error\":1,\"message\":\"Wrong password\"}");
+        typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("bad"));
+        verifyError(QStringLiteral("Wrong password"));
+        QCOMPARE(m_dialog->passwordBox()->text(), QStringLiteral("bad"));
+        QVERIFY(profiles().isEmpty());
+        QVERIFY(m_dialog->isVisible());
+
+        m_dialog->hide();
+        m_dialog->show();
+        QVERIFY(!m_dialog->errorLine()->isVisible());
+        QVERIFY(m_dialog->callsignBox()->text().isEmpty());
+        QVERIFY(m_dialog->passwordBox()->text().isEmpty());
+        QVERIFY(m_dialog->loginButton()->isEnabled());
+    }
+
+    void storeFailureIsShown()
+    {
+        answer("{\"error\":0,\"hash\":\"h\"}");
+        m_engine->db().exec(QStringLiteral("DROP TABLE [profiles]"));
+        typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
+        QTRY_VERIFY(m_dialog->errorLine()->isVisible());
+        QVERIFY2(m_dialog->errorLine()->text().startsWith(QStringLiteral("Failed to store hash locally: ")),
+                 qPrintable(m_dialog->errorLine()->text()));
+        QVERIFY(m_dialog->errorLine()->text().contains(QStringLiteral("profiles")));
+    }
+
+    void unreadableMemberGoesToTheErrorReport()
+    {
+        answer("{\"error\":0,\"hash\":null}");
+        typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
+        QTRY_COMPARE(m_reported.size(), 1);
+        QVERIFY(!m_dialog->loginButton()->isEnabled());
+        QVERIFY(m_dialog->progressLine()->isVisible());
+        QVERIFY(!m_dialog->errorLine()->isVisible());
+        QVERIFY(profiles().isEmpty());
+    }
+
+    void closeCornerCancelsTheExchange()
+    {
+        m_dialog = std::make_unique<TfrmLogin>(*m_engine, settings(300));
+        Response silent;
+        silent.silent = true;
+        m_server->answerAlways(silent);
+        m_dialog->show();
+        typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
+        QVERIFY(m_dialog->exchangeRunning());
+        m_dialog->closeCorner()->click();
+        QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!m_dialog->isVisible());
+        QVERIFY(!m_dialog->exchangeRunning());
+
+        m_dialog->show();
+        typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
+        verifyError(QStringLiteral("HTTP error: no answer from the server within 0.3 s"));
+    }
+};
+
+QTEST_MAIN(TestLoginDialog)
+#include "tst_logindialog.moc"

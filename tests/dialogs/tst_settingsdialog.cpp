@@ -1,0 +1,237 @@
+// The settings dialog on a real database and a temporary XDG_CONFIG_HOME:
+// loading, saving, the autostart entry, and the placement reset.
+
+#include "app/ClientEngine.h"
+#include "app/ErrorReport.h"
+#include "app/FrmMain.h"
+#include "app/platform/Autostart.h"
+#include "dialogs/FrmSettings.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_configHome;
+    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<TfrmMain> m_frmMain;
+    std::unique_ptr<TfrmSettings> m_dialog;
+    QStringList m_reported;
+
+    QString entryPath() const { return m_configHome.filePath(QStringLiteral("autostart/Tarnel.desktop")); }
+
+    Database::Row configRow()
+    {
+        return m_engine->db().query(QStringLiteral("SELECT * FROM [config]")).first();
+    }
+
+    void setConfig(const QString &assignments)
+    {
+        m_engine->db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
+    }
+
+    QByteArray entryText() const
+    {
+        QFile file(entryPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+        ErrorReport::setPresenter([this](const QString &text) { m_reported.append(text); });
+    }
+
+    void init()
+    {
+        m_reported.clear();
+        QFile::remove(entryPath());
+        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
+        m_engine->log().setEchoToStdout(false);
+        m_frmMain = std::make_unique<TfrmMain>(*m_engine);
+        m_frmMain->startUp(QString());
+        m_dialog = std::make_unique<TfrmSettings>(*m_engine, *m_frmMain);
+    }
+
+    void cleanup()
+    {
+        m_dialog.reset();
+        m_frmMain.reset();
+        m_engine.reset();
+        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+    }
+
+    void window()
+    {
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(m_dialog->size(), QSize(370, 258));
+        QCOMPARE(m_dialog->broadcastPortBox()->value(), 1);
+        QCOMPARE(m_dialog->broadcastPortBox()->minimum(), 1);
+        QCOMPARE(m_dialog->broadcastPortBox()->maximum(), 99999);
+        QCOMPARE(m_dialog->proxyPortBox()->maximum(), 99999);
+        QCOMPARE(m_dialog->proxyBox()->text(), QStringLiteral("Proxy UDP (send to other application)"));
+        QCOMPARE(m_dialog->alwaysOnTopBox()->text(), QStringLiteral("Always on top (window)"));
+        QCOMPARE(m_dialog->startWithSessionBox()->text(), QStringLiteral("Launch on Windows startup"));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QString>("proxyUDP");
+        QTest::addColumn<QString>("alwaysOnTop");
+        QTest::addColumn<bool>("relayOn");
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("Y and Y") << QStringLiteral("\"Y\"") << QStringLiteral("\"Y\"") << true << true;
+        QTest::newRow("N and NULL") << QStringLiteral("\"N\"") << QStringLiteral("NULL") << false << false;
+        QTest::newRow("NULL and N") << QStringLiteral("NULL") << QStringLiteral("\"N\"") << false << false;
+        QTest::newRow("lower-case y") << QStringLiteral("\"y\"") << QStringLiteral("\"y\"") << false << false;
+        QTest::newRow("Y with a blank") << QStringLiteral("\"Y \"") << QStringLiteral("\" Y\"") << false << false;
+    }
+    void load()
+    {
+        QFETCH(QString, proxyUDP);
+        QFETCH(QString, alwaysOnTop);
+        QFETCH(bool, relayOn);
+        QFETCH(bool, onTop);
+        setConfig(QStringLiteral("[QSOBroadcastPort]=2333,[ProxyUDPPort]=4444,[ProxyUDP]=") + proxyUDP
+                  + QStringLiteral(",[AlwaysOnTop]=") + alwaysOnTop);
+        m_dialog->show();
+        QCOMPARE(m_dialog->broadcastPortBox()->value(), 2333);
+        QCOMPARE(m_dialog->proxyPortBox()->value(), 4444);
+        QCOMPARE(m_dialog->proxyBox()->isChecked(), relayOn);
+        QCOMPARE(m_dialog->proxyPortBox()->isEnabled(), relayOn);
+        QCOMPARE(m_dialog->proxyPortLabel()->isEnabled(), relayOn);
+        QCOMPARE(m_dialog->alwaysOnTopBox()->isChecked(), onTop);
+        QVERIFY(!m_dialog->startWithSessionBox()->isChecked());
+
+        m_dialog->proxyBox()->setChecked(!relayOn);
+        QCOMPARE(m_dialog->proxyPortBox()->isEnabled(), !relayOn);
+        QCOMPARE(m_dialog->proxyPortLabel()->isEnabled(), !relayOn);
+        QCOMPARE(m_dialog->proxyPortBox()->value(), 4444);
+    }
+
+    void saveStoresAndCloses()
+    {
+        setConfig(QStringLiteral("[AlwaysOnTop]=NULL"));
+        m_dialog->show();
+        m_dialog->broadcastPortBox()->setValue(70000);
+        m_dialog->proxyBox()->setChecked(false);
+        m_dialog->proxyPortBox()->setValue(5555);
+        m_dialog->Button1Click();
+        QVERIFY(m_reported.isEmpty());
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        const Database::Row row = configRow();
+        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(), 70000);
+        QCOMPARE(row.value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("N"));
+        QCOMPARE(row.value(QStringLiteral("ProxyUDPPort")).toInt(), 5555);
+        QCOMPARE(row.value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("N"));
+
+        m_dialog->show();
+        m_dialog->proxyBox()->setChecked(true);
+        m_dialog->alwaysOnTopBox()->setChecked(true);
+        m_dialog->Button1Click();
+        QCOMPARE(configRow().value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("Y"));
+        QCOMPARE(configRow().value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("Y"));
+    }
+
+    void failedUpdateKeepsTheDialogOpen()
+    {
+        m_dialog->show();
+        m_dialog->startWithSessionBox()->setChecked(true);
+        m_engine->db().exec(QStringLiteral("ALTER TABLE [config] RENAME TO [config_gone]"));
+        m_dialog->Button1Click();
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    void autostartEntryWrittenReadAndRemoved()
+    {
+        m_dialog->show();
+        QVERIFY(!m_dialog->startWithSessionBox()->isChecked());
+        m_dialog->startWithSessionBox()->setChecked(true);
+        m_dialog->Button1Click();
+        QVERIFY(GetStartWithWindows());
+        const QByteArray expectedExec =
+            "\nExec=\"" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "\" /WINDOWSRUN\n";
+        QVERIFY2(entryText().contains(expectedExec), entryText().constData());
+        QVERIFY(entryText().startsWith("[Desktop Entry]\n"));
+
+        m_dialog->show();
+        QVERIFY(m_dialog->startWithSessionBox()->isChecked());
+        m_dialog->startWithSessionBox()->setChecked(false);
+        m_dialog->Button1Click();
+        QVERIFY(!QFile::exists(entryPath()));
+        QVERIFY(!GetStartWithWindows());
+
+        m_dialog->show();
+        m_dialog->Button1Click();
+        QVERIFY(m_reported.isEmpty());
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    void autostartEntryRead_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("empty Exec") << QByteArray("[Desktop Entry]\nType=Application\nExec=\n") << false;
+        QTest::newRow("blank Exec") << QByteArray("[Desktop Entry]\nExec=   \n") << false;
+        QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("command") << QByteArray("[Desktop Entry]\nExec=\"/opt/x/Tarnel\" /WINDOWSRUN\n") << true;
+    }
+    void autostartEntryRead()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, on);
+        QVERIFY(QDir().mkpath(QFileInfo(entryPath()).absolutePath()));
+        QFile file(entryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        QCOMPARE(GetStartWithWindows(), on);
+        m_dialog->show();
+        QCOMPARE(m_dialog->startWithSessionBox()->isChecked(), on);
+    }
+
+    void autostartCommandLine()
+    {
+        QCOMPARE(Autostart::commandLine(QStringLiteral("C:\\Program Files\\Tarnel.exe")),
+                 QStringLiteral("\"C:\\Program Files\\Tarnel.exe\" /WINDOWSRUN"));
+    }
+
+    void resetWindowPosition()
+    {
+        setConfig(QStringLiteral("[WindowPositionX]=100,[WindowPositionY]=50,[WindowSizeW]=500,[WindowSizeH]=400"));
+        m_frmMain->LoadWindowState();
+        QCOMPARE(QRect(m_frmMain->pos(), m_frmMain->size()), QRect(100, 50, 500, 400));
+
+        m_dialog->show();
+        m_dialog->broadcastPortBox()->setValue(3333);
+        m_dialog->Button2Click();
+        const Database::Row row = configRow();
+        for (const QString &column : {QStringLiteral("WindowPositionX"), QStringLiteral("WindowPositionY"),
+                                      QStringLiteral("WindowSizeW"), QStringLiteral("WindowSizeH")})
+            QCOMPARE(row.value(column).toInt(), 0);
+        QCOMPARE(m_frmMain->size(), QSize(600, 300));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect centred(QPoint(), QSize(600, 300));
+        centred.moveCenter(screen.center());
+        QCOMPARE(m_frmMain->pos(), centred.topLeft());
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(m_dialog->broadcastPortBox()->value(), 3333);
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"
