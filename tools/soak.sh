@@ -36,7 +36,7 @@ trap cleanup EXIT
 start_server() {
   "$build/tools/corvela-localserver" "${server_args[@]}" >>"$work/server.log" 2>&1 &
   server_pid=$!
-  for _ in $(seq 100); do grep -q 'web login API' "$work/server.log" 2>/dev/null && return; sleep 0.1; done
+  for _ in $(seq 100); do grep -q 'Web login API listening' "$work/server.log" 2>/dev/null && return; sleep 0.1; done
 }
 stop_server() { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; }
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$client_pid/status"; }
