@@ -4,9 +4,9 @@
 
 #include <sys/socket.h>
 
-FakeLiveServer::FakeLiveServer()
+FakeLiveServer::FakeLiveServer(quint16 port)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &FakeLiveServer::accept);
 }
 

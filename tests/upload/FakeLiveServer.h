@@ -30,7 +30,8 @@ public:
     };
     using Script = std::function<Answer(const Request &request)>;
 
-    FakeLiveServer();
+    // Port 0 picks a free port; port() is 0 when `port` cannot be had.
+    explicit FakeLiveServer(quint16 port = 0);
 
     quint16 port() const { return m_server.serverPort(); }
     // The default script: "login_ok" to a login, "qso_ok" to a qso.
