@@ -106,7 +106,7 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
 void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
                                 const QString &callsign, const QString &hash)
 {
-    const QList<Database::Row> contacts = db.query(ContactsSql, {{QStringLiteral(":CALLSIGN"), callsign}});
+    const QList<Database::Row> contacts = contactsOf(db, callsign);
     for (const Database::Row &contact : contacts) {
         if (m_stop.requested())
             return;
@@ -132,6 +132,11 @@ void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const Live
         }
         pause(options.contactPauseMs);
     }
+}
+
+QList<Database::Row> UploadWorker::contactsOf(Database &db, const QString &callsign)
+{
+    return db.query(ContactsSql, {{QStringLiteral(":CALLSIGN"), callsign}});
 }
 
 void UploadWorker::clearHash(Database &db, const QString &callsign, const QString &hash)

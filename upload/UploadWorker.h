@@ -27,6 +27,10 @@ public:
     // Thread-safe: the cycle ends after its current exchange.
     void requestStop() { m_stop.request(); }
 
+    // The contacts that one cycle offers for `callsign`: the newest 500 of
+    // those whose `from` equals it exactly, newest first.
+    static QList<Database::Row> contactsOf(Database &db, const QString &callsign);
+
 Q_SIGNALS:
     void statusLine(const QString &line);
     void transmittingLamp(Lamp::Colour colour);
