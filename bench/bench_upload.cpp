@@ -34,7 +34,7 @@ public:
                     while (socket->canReadLine()) {
                         const QByteArray line = socket->readLine();
                         socket->write(line.contains("\"type\":\"login\"") ? "{\"type\":\"login_ok\"}\r\n"
-                                                                           : "{\"type\":\"qso_ok\"}\r\n");
+                                                                          : "{\"type\":\"qso_ok\"}\r\n");
                     }
                 });
             }
@@ -65,8 +65,9 @@ void deliveryRate(int profiles, int contactsPerProfile)
     DatabaseStartUp::run(db, path, [](const QString &) {});
     for (int p = 0; p < profiles; ++p) {
         const QString callsign = QStringLiteral("K%1ABC").arg(p);
-        db.exec(QStringLiteral("INSERT INTO [profiles] ([callsign],[hash]) VALUES (:C,:H)"),
-                {{QStringLiteral(":C"), callsign}, {QStringLiteral(":H"), QStringLiteral("hash-") + callsign}});
+        db.exec(
+            QStringLiteral("INSERT INTO [profiles] ([callsign],[hash]) VALUES (:C,:H)"),
+            {{QStringLiteral(":C"), callsign}, {QStringLiteral(":H"), QStringLiteral("hash-") + callsign}});
         insertContacts(db, callsign, contactsPerProfile);
     }
 

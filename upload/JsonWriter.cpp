@@ -1,5 +1,32 @@
 #include "upload/JsonWriter.h"
 
+namespace {
+
+// The letter after the backslash for the characters with a short escape.
+char namedEscape(char16_t c)
+{
+    switch (c) {
+    case u'"':
+        return '"';
+    case u'\\':
+        return '\\';
+    case 0x08:
+        return 'b';
+    case 0x09:
+        return 't';
+    case 0x0A:
+        return 'n';
+    case 0x0C:
+        return 'f';
+    case 0x0D:
+        return 'r';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 void JsonObjectWriter::add(const QString &key, const QString &value)
 {
     m_members.append({key, value});
@@ -22,19 +49,13 @@ QString JsonObjectWriter::quoted(const QString &value)
     result.reserve(value.size() + 2);
     result += QLatin1Char('"');
     for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '"': result += QLatin1String("\\\""); break;
-        case '\\': result += QLatin1String("\\\\"); break;
-        case 0x08: result += QLatin1String("\\b"); break;
-        case 0x09: result += QLatin1String("\\t"); break;
-        case 0x0A: result += QLatin1String("\\n"); break;
-        case 0x0C: result += QLatin1String("\\f"); break;
-        case 0x0D: result += QLatin1String("\\r"); break;
-        default:
-            if (c.unicode() < 0x20)
-                result += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                result += c;
+        if (const char escape = namedEscape(c.unicode())) {
+            result += QLatin1Char('\\');
+            result += QLatin1Char(escape);
+        } else if (c.unicode() < 0x20) {
+            result += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            result += c;
         }
     }
     result += QLatin1Char('"');

@@ -66,8 +66,7 @@ LiveProtocol::LiveProtocol(QIODevice &device, const QString &version, int readTi
     , m_version(version)
     , m_readTimeoutMs(readTimeoutMs)
     , m_stop(stop)
-{
-}
+{}
 
 bool LiveProtocol::connectionOpen()
 {

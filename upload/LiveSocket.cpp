@@ -37,7 +37,8 @@ bool connectTo(QAbstractSocket &socket, const QString &host, quint16 port, int t
     QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
     socket.connectToHost(host, port);
-    if (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState) {
+    if (socket.state() != QAbstractSocket::ConnectedState &&
+        socket.state() != QAbstractSocket::UnconnectedState) {
         poll.start();
         loop.exec();
     }

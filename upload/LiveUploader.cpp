@@ -2,8 +2,8 @@
 
 #include "upload/UploadWorker.h"
 
-LiveUploader::LiveUploader(const QString &databasePath, const QString &version,
-                           std::function<bool()> devMode, QObject *parent)
+LiveUploader::LiveUploader(const QString &databasePath, const QString &version, std::function<bool()> devMode,
+                           QObject *parent)
     : QObject(parent)
     , m_worker(new UploadWorker(databasePath, version, std::move(devMode)))
     , m_options(LiveServerOptions::fromEnvironment())

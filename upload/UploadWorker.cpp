@@ -7,17 +7,18 @@
 namespace {
 
 const QString ProfilesSql = QStringLiteral("SELECT [callsign],[hash] FROM [profiles] WHERE [hash] <> \"\"");
-const QString ContactsSql = QStringLiteral(
-    "SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],[EXCSent],[grid],[operator]\n"
-    "FROM [logs]\n"
-    "WHERE [from]=:CALLSIGN\n"
-    "ORDER BY [id] DESC\n"
-    "LIMIT 500");
+const QString ContactsSql = QStringLiteral("SELECT "
+                                           "[id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],["
+                                           "RSTSent],[EXCRecv],[EXCSent],[grid],[operator]\n"
+                                           "FROM [logs]\n"
+                                           "WHERE [from]=:CALLSIGN\n"
+                                           "ORDER BY [id] DESC\n"
+                                           "LIMIT 500");
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
 // Only the hash that the server refused is cleared: a hash stored by a new
 // login meanwhile, or a profile removed meanwhile, stays as the user left it.
-const QString ClearHashSql
-    = QStringLiteral("UPDATE [profiles] SET [hash]=\"\" WHERE [callsign]=:CALLSIGN AND [hash]=:HASH");
+const QString ClearHashSql =
+    QStringLiteral("UPDATE [profiles] SET [hash]=\"\" WHERE [callsign]=:CALLSIGN AND [hash]=:HASH");
 
 constexpr int PauseSliceMs = 50;
 
@@ -41,8 +42,7 @@ QsoFields qsoFields(const Database::Row &row)
 
 } // namespace
 
-UploadWorker::UploadWorker(const QString &databasePath, const QString &version,
-                           std::function<bool()> devMode)
+UploadWorker::UploadWorker(const QString &databasePath, const QString &version, std::function<bool()> devMode)
     : m_databasePath(databasePath)
     , m_version(version)
     , m_devMode(std::move(devMode))
@@ -95,8 +95,8 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
         if (ErrCode == LiveCode::AuthFailed)
             clearHash(db, callsign, hash);
         LiveSocket::drop(*m_socket);
-        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + callsign + QStringLiteral("): ") + ErrCode
-                          + QLatin1Char(' ') + ErrMsg);
+        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + callsign + QStringLiteral("): ") + ErrCode +
+                          QLatin1Char(' ') + ErrMsg);
         return true;
     }
     sendContacts(db, protocol, options, callsign, hash);
@@ -120,15 +120,16 @@ void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const Live
         }
         if (AckType == QLatin1String("qso_ok")) {
             db.exec(DeleteSql, {{QStringLiteral(":ID"), contact.value(QStringLiteral("id")).toLongLong()}});
-            Q_EMIT statusLine(QStringLiteral("Contact confirmed! (") + qso.from + QStringLiteral(" x ") + qso.to
-                              + QStringLiteral(") in ") + qso.frequency + QStringLiteral(" (") + qso.mode
-                              + QStringLiteral(") at ") + qso.datetime);
+            Q_EMIT statusLine(QStringLiteral("Contact confirmed! (") + qso.from + QStringLiteral(" x ") +
+                              qso.to + QStringLiteral(") in ") + qso.frequency + QStringLiteral(" (") +
+                              qso.mode + QStringLiteral(") at ") + qso.datetime);
         } else if (AckCode == LiveCode::AuthFailed) {
             clearHash(db, callsign, hash);
             LiveSocket::drop(*m_socket);
             return;
         } else {
-            Q_EMIT statusLine(QStringLiteral("Server rejected QSO: ") + AckCode + QStringLiteral(" - ") + AckMsg);
+            Q_EMIT statusLine(QStringLiteral("Server rejected QSO: ") + AckCode + QStringLiteral(" - ") +
+                              AckMsg);
         }
         pause(options.contactPauseMs);
     }

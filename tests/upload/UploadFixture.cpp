@@ -28,18 +28,20 @@ QVariant UploadFixture::hashOf(const QString &callsign)
 {
     const auto rows = m_db.query(QStringLiteral("SELECT [hash] FROM [profiles] WHERE [callsign]=:CALLSIGN"),
                                  {{QStringLiteral(":CALLSIGN"), callsign}});
-    return rows.isEmpty() ? QVariant(QStringLiteral("<no profile>")) : rows.first().value(QStringLiteral("hash"));
+    return rows.isEmpty() ? QVariant(QStringLiteral("<no profile>"))
+                          : rows.first().value(QStringLiteral("hash"));
 }
 
 void UploadFixture::addContacts(const QString &from, int count, int first)
 {
     m_db.exec(QStringLiteral("BEGIN"));
     for (int i = first; i < first + count; ++i) {
-        m_db.exec(QStringLiteral("INSERT INTO [logs] ([contest],[datetime],[from],[to],[frequency],[mode],"
-                                 "[RSTSent],[EXCSent]) VALUES ('TEST',:DT,:FROM,:TO,'14025','CW','599','001')"),
-                  {{QStringLiteral(":DT"), QString::number(i)},
-                   {QStringLiteral(":FROM"), from},
-                   {QStringLiteral(":TO"), QStringLiteral("W%1").arg(i)}});
+        m_db.exec(
+            QStringLiteral("INSERT INTO [logs] ([contest],[datetime],[from],[to],[frequency],[mode],"
+                           "[RSTSent],[EXCSent]) VALUES ('TEST',:DT,:FROM,:TO,'14025','CW','599','001')"),
+            {{QStringLiteral(":DT"), QString::number(i)},
+             {QStringLiteral(":FROM"), from},
+             {QStringLiteral(":TO"), QStringLiteral("W%1").arg(i)}});
     }
     m_db.exec(QStringLiteral("COMMIT"));
 }
@@ -56,8 +58,9 @@ int UploadFixture::contactCount(const QString &from)
 QStringList UploadFixture::storedDatetimes(const QString &from)
 {
     QStringList result;
-    const auto rows = m_db.query(QStringLiteral("SELECT [datetime] FROM [logs] WHERE [from]=:FROM ORDER BY [id]"),
-                                 {{QStringLiteral(":FROM"), from}});
+    const auto rows =
+        m_db.query(QStringLiteral("SELECT [datetime] FROM [logs] WHERE [from]=:FROM ORDER BY [id]"),
+                   {{QStringLiteral(":FROM"), from}});
     for (const auto &row : rows)
         result.append(row.value(QStringLiteral("datetime")).toString());
     return result;

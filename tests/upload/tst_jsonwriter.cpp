@@ -17,16 +17,15 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QByteArray("\"\"");
         QTest::newRow("quote") << QStringLiteral("a\"b") << QByteArray("\"a\\\"b\"");
         QTest::newRow("backslash") << QStringLiteral("a\\b") << QByteArray("\"a\\\\b\"");
-        QTest::newRow("named controls") << QStringLiteral("\b\t\n\f\r")
-                                        << QByteArray("\"\\b\\t\\n\\f\\r\"");
+        QTest::newRow("named controls") << QStringLiteral("\b\t\n\f\r") << QByteArray("\"\\b\\t\\n\\f\\r\"");
         QTest::newRow("U+0001") << QStringLiteral("\x01") << QByteArray("\"\\u0001\"");
         QTest::newRow("U+001F lower-case hex") << QStringLiteral("\x1f") << QByteArray("\"\\u001f\"");
         QTest::newRow("U+0000") << QString(QChar(0)) << QByteArray("\"\\u0000\"");
         QTest::newRow("slash unescaped") << QStringLiteral("K1ABC/P") << QByteArray("\"K1ABC/P\"");
         QTest::newRow("DEL unescaped") << QStringLiteral("\x7f") << QByteArray("\"\x7f\"");
         QTest::newRow("e acute as UTF-8") << QStringLiteral("\u00e9") << QByteArray("\"\xC3\xA9\"");
-        QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x93\xBB")
-                                         << QByteArray("\"\xF0\x9F\x93\xBB\"");
+        QTest::newRow("outside the BMP")
+            << QString::fromUtf8("\xF0\x9F\x93\xBB") << QByteArray("\"\xF0\x9F\x93\xBB\"");
     }
 
     void quoted()

@@ -79,21 +79,24 @@ private Q_SLOTS:
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
         QString code, message;
         QVERIFY(protocol.ServerLoginJson(QStringLiteral("a\"b\\c/d"), code, message));
-        QCOMPARE(device.written(), QByteArray("{\"type\":\"login\",\"password\":\"a\\\"b\\\\c/d\","
-                                              "\"client\":\"CorvelaClient\",\"version\":\"Corvela Client v3.2\"}\r\n"));
+        QCOMPARE(device.written(),
+                 QByteArray("{\"type\":\"login\",\"password\":\"a\\\"b\\\\c/d\","
+                            "\"client\":\"CorvelaClient\",\"version\":\"Corvela Client v3.2\"}\r\n"));
     }
 
     void qsoLineBytes_data()
     {
         QTest::addColumn<QsoFields>("qso");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("example") << exampleContact()
-                                 << QByteArray("{\"type\":\"qso\",\"from\":\"K1ABC\",\"to\":\"W9XYZ\","
-                                               "\"datetime\":\"2024-03-09 14:05:00\",\"mode\":\"CW\","
-                                               "\"frequency\":\"14025\",\"RSTSent\":\"599\",\"EXCSent\":\"001\"}\r\n");
-        QTest::newRow("all empty: six members") << QsoFields()
-                                                << QByteArray("{\"type\":\"qso\",\"from\":\"\",\"to\":\"\",\"datetime\":\"\","
-                                                              "\"mode\":\"\",\"frequency\":\"\"}\r\n");
+        QTest::newRow("example")
+            << exampleContact()
+            << QByteArray("{\"type\":\"qso\",\"from\":\"K1ABC\",\"to\":\"W9XYZ\","
+                          "\"datetime\":\"2024-03-09 14:05:00\",\"mode\":\"CW\","
+                          "\"frequency\":\"14025\",\"RSTSent\":\"599\",\"EXCSent\":\"001\"}\r\n");
+        QTest::newRow("all empty: six members")
+            << QsoFields()
+            << QByteArray("{\"type\":\"qso\",\"from\":\"\",\"to\":\"\",\"datetime\":\"\","
+                          "\"mode\":\"\",\"frequency\":\"\"}\r\n");
         QsoFields all;
         all.from = QStringLiteral("K1ABC/P");
         all.to = QStringLiteral("F5\u00e9");
@@ -109,8 +112,10 @@ private Q_SLOTS:
         QTest::newRow("every member, received pair first")
             << all
             << QByteArray("{\"type\":\"qso\",\"from\":\"K1ABC/P\",\"to\":\"F5\xC3\xA9\",\"datetime\":\"d\","
-                          "\"mode\":\"a\\tb\",\"frequency\":\"7.1\",\"RSTRecv\":\"\\u0001\",\"EXCRecv\":\"\\\"q\\\"\","
-                          "\"RSTSent\":\"\\\\\",\"EXCSent\":\"\\u001f\",\"grid\":\"\\b\\f\\n\\r\",\"operator\":\"OP\"}\r\n");
+                          "\"mode\":\"a\\tb\",\"frequency\":\"7.1\",\"RSTRecv\":\"\\u0001\",\"EXCRecv\":"
+                          "\"\\\"q\\\"\","
+                          "\"RSTSent\":\"\\\\\",\"EXCSent\":\"\\u001f\",\"grid\":\"\\b\\f\\n\\r\","
+                          "\"operator\":\"OP\"}\r\n");
     }
 
     void qsoLineBytes()
@@ -131,36 +136,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         const QString unexpected = QStringLiteral("Unexpected server response");
-        QTest::newRow("login_ok") << QByteArray("{\"type\":\"login_ok\"}\n") << true << QString() << QString();
+        QTest::newRow("login_ok") << QByteArray("{\"type\":\"login_ok\"}\n") << true << QString()
+                                  << QString();
         QTest::newRow("extra members ignored")
-            << QByteArray("{\"user\":{\"id\":[1]},\"type\":\"login_ok\",\"n\":null}\n") << true << QString() << QString();
+            << QByteArray("{\"user\":{\"id\":[1]},\"type\":\"login_ok\",\"n\":null}\n") << true << QString()
+            << QString();
         QTest::newRow("server error")
-            << QByteArray("{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\r\n") << false
-            << QStringLiteral("AUTH_FAILED") << QStringLiteral("Bad hash");
-        QTest::newRow("error without code and message") << QByteArray("{\"type\":\"error\"}\n") << false << QString()
-                                                        << QString();
-        QTest::newRow("first key wins") << QByteArray("{\"type\":\"login_ok\",\"type\":\"error\"}\n") << true
-                                        << QString() << QString();
-        QTest::newRow("LOGIN_OK is unexpected") << QByteArray("{\"type\":\"LOGIN_OK\"}\n") << false
-                                                << QStringLiteral("UNEXPECTED") << unexpected;
-        QTest::newRow("Type key is not type") << QByteArray("{\"Type\":\"login_ok\"}\n") << false
-                                              << QStringLiteral("UNEXPECTED") << unexpected;
-        QTest::newRow("a scalar has no type") << QByteArray("42\n") << false << QStringLiteral("UNEXPECTED")
-                                              << unexpected;
-        QTest::newRow("code as number") << QByteArray("{\"type\":\"error\",\"code\":401,\"message\":1.5}\n") << false
-                                        << QStringLiteral("401") << QStringLiteral("1.5");
+            << QByteArray("{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\r\n")
+            << false << QStringLiteral("AUTH_FAILED") << QStringLiteral("Bad hash");
+        QTest::newRow("error without code and message")
+            << QByteArray("{\"type\":\"error\"}\n") << false << QString() << QString();
+        QTest::newRow("first key wins")
+            << QByteArray("{\"type\":\"login_ok\",\"type\":\"error\"}\n") << true << QString() << QString();
+        QTest::newRow("LOGIN_OK is unexpected")
+            << QByteArray("{\"type\":\"LOGIN_OK\"}\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("Type key is not type")
+            << QByteArray("{\"Type\":\"login_ok\"}\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("a scalar has no type")
+            << QByteArray("42\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("code as number") << QByteArray("{\"type\":\"error\",\"code\":401,\"message\":1.5}\n")
+                                        << false << QStringLiteral("401") << QStringLiteral("1.5");
         QTest::newRow("spaces only") << QByteArray("   \t \n") << false << QStringLiteral("BAD_JSON")
                                      << QStringLiteral("Invalid JSON from server");
-        QTest::newRow("empty line") << QByteArray("\n") << false << QStringLiteral("NO_RESPONSE") << NoResponseText;
+        QTest::newRow("empty line") << QByteArray("\n") << false << QStringLiteral("NO_RESPONSE")
+                                    << NoResponseText;
         QTest::newRow("CR only") << QByteArray("\r\r\r\n") << false << QStringLiteral("NO_RESPONSE")
                                  << NoResponseText;
-        QTest::newRow("CR anywhere ignored")
-            << QByteArray("{\"ty\rpe\":\"er\rror\",\r\"code\":\"X\r1\"}\r\n") << false << QStringLiteral("X1") << QString();
-        QTest::newRow("non-ASCII bytes") << QByteArray("{\"type\":\"error\",\"code\":\"E\",\"message\":\"caf\xC3\xA9!\"}\n")
-                                         << false << QStringLiteral("E") << QStringLiteral("caf\uFFFD\uFFFD!");
+        QTest::newRow("CR anywhere ignored") << QByteArray("{\"ty\rpe\":\"er\rror\",\r\"code\":\"X\r1\"}\r\n")
+                                             << false << QStringLiteral("X1") << QString();
+        QTest::newRow("non-ASCII bytes")
+            << QByteArray("{\"type\":\"error\",\"code\":\"E\",\"message\":\"caf\xC3\xA9!\"}\n") << false
+            << QStringLiteral("E") << QStringLiteral("caf\uFFFD\uFFFD!");
         QTest::newRow("16384 bytes before LF") << paddedLoginOk(16384) << true << QString() << QString();
-        QTest::newRow("16385 bytes before LF") << paddedLoginOk(16385) << false << QStringLiteral("NO_RESPONSE")
-                                               << NoResponseText;
+        QTest::newRow("16385 bytes before LF")
+            << paddedLoginOk(16385) << false << QStringLiteral("NO_RESPONSE") << NoResponseText;
         QTest::newRow("no LF in time") << QByteArray("{\"type\":\"login_ok\"}") << false
                                        << QStringLiteral("NO_RESPONSE") << NoResponseText;
         QTest::newRow("nothing") << QByteArray() << false << QStringLiteral("NO_RESPONSE") << NoResponseText;
@@ -188,12 +197,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         const QString error = QStringLiteral("error");
-        QTest::newRow("qso_ok") << QByteArray("{\"type\":\"qso_ok\",\"id\":7}\n") << true << QStringLiteral("qso_ok")
-                                << QString() << QString();
-        QTest::newRow("refused") << QByteArray("{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n") << true
-                                 << error << QStringLiteral("DUP") << QStringLiteral("Duplicate");
+        QTest::newRow("qso_ok") << QByteArray("{\"type\":\"qso_ok\",\"id\":7}\n") << true
+                                << QStringLiteral("qso_ok") << QString() << QString();
+        QTest::newRow("refused") << QByteArray(
+                                        "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n")
+                                 << true << error << QStringLiteral("DUP") << QStringLiteral("Duplicate");
         QTest::newRow("unexpected") << QByteArray("{\"type\":\"login_ok\"}\n") << true << error
-                                    << QStringLiteral("UNEXPECTED") << QStringLiteral("Unexpected server response");
+                                    << QStringLiteral("UNEXPECTED")
+                                    << QStringLiteral("Unexpected server response");
         QTest::newRow("no response") << QByteArray("\r\n") << false << error << QStringLiteral("NO_RESPONSE")
                                      << NoResponseText;
         QTest::newRow("bad json") << QByteArray(" \n") << false << error << QStringLiteral("BAD_JSON")

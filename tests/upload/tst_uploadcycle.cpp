@@ -39,7 +39,8 @@ bool matches(const QString &line, const QString &pattern)
 class Uploader
 {
 public:
-    explicit Uploader(const UploadFixture &fixture, std::function<bool()> devMode = [] { return false; })
+    explicit Uploader(
+        const UploadFixture &fixture, std::function<bool()> devMode = [] { return false; })
         : uploader(fixture.databasePath(), UploadFixture::Caption, std::move(devMode))
     {
         uploader.setOptions(fixture.options());
@@ -104,43 +105,47 @@ private Q_SLOTS:
         const int stay = int(After::Stay);
         const QString loginFailed = QStringLiteral("Login JSON failed (K1ABC): ");
         const QString anyError = QStringLiteral("- Error on send contact: *");
-        auto login = [&](const char *name, const QByteArray &reply, int after, const QString &line, bool hashKept) {
-            QTest::newRow(name) << reply << after << qsoOk << stay << false << QStringList{line} << hashKept << 2
-                                << false;
+        auto login = [&](const char *name, const QByteArray &reply, int after, const QString &line,
+                         bool hashKept) {
+            QTest::newRow(name) << reply << after << qsoOk << stay << false << QStringList{line} << hashKept
+                                << 2 << false;
         };
-        login("login AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\n", stay,
-              loginFailed + QStringLiteral("AUTH_FAILED Bad hash"), false);
+        login("login AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\n",
+              stay, loginFailed + QStringLiteral("AUTH_FAILED Bad hash"), false);
         login("login refused", "{\"type\":\"error\",\"code\":\"MAINT\",\"message\":\"Later\"}\n", stay,
               loginFailed + QStringLiteral("MAINT Later"), true);
         login("login unexpected", "{\"type\":\"LOGIN_OK\"}\n", stay,
               loginFailed + QStringLiteral("UNEXPECTED Unexpected server response"), true);
-        login("login bad json", "   \r\n", stay, loginFailed + QStringLiteral("BAD_JSON Invalid JSON from server"),
+        login("login bad json", "   \r\n", stay,
+              loginFailed + QStringLiteral("BAD_JSON Invalid JSON from server"), true);
+        login("login empty line", "\r\n", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText,
               true);
-        login("login empty line", "\r\n", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText, true);
-        login("login never answers", "", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText, true);
+        login("login never answers", "", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText,
+              true);
         login("login huge reply", QByteArray(20000, 'x') + '\n', stay,
               loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText, true);
-        login("login closed unanswered", "", int(After::Close), loginFailed + QStringLiteral("* ") + NoResponseText,
-              true);
+        login("login closed unanswered", "", int(After::Close),
+              loginFailed + QStringLiteral("* ") + NoResponseText, true);
         login("login reset mid-line", "{\"type\":\"log", int(After::Reset),
               loginFailed + QStringLiteral("* ") + NoResponseText, true);
-        QTest::newRow("accept and close") << loginOk << stay << qsoOk << stay << true
-                                          << QStringList{loginFailed + QStringLiteral("* ") + NoResponseText} << true
-                                          << 2 << false;
-        QTest::newRow("login array") << QByteArray("[{\"type\":\"login_ok\"}]\n") << stay << qsoOk << stay << false
-                                     << QStringList{anyError} << true << 2 << true;
+        QTest::newRow("accept and close")
+            << loginOk << stay << qsoOk << stay << true
+            << QStringList{loginFailed + QStringLiteral("* ") + NoResponseText} << true << 2 << false;
+        QTest::newRow("login array") << QByteArray("[{\"type\":\"login_ok\"}]\n") << stay << qsoOk << stay
+                                     << false << QStringList{anyError} << true << 2 << true;
 
-        auto qso = [&](const char *name, const QByteArray &reply, int after, const QStringList &lines, bool hashKept,
-                       int left, bool connectionKept) {
+        auto qso = [&](const char *name, const QByteArray &reply, int after, const QStringList &lines,
+                       bool hashKept, int left, bool connectionKept) {
             QTest::newRow(name) << loginOk << stay << reply << after << false << lines << hashKept << left
                                 << connectionKept;
         };
-        qso("qso AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"x\"}\n", stay, {}, false, 2,
-            false);
+        qso("qso AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"x\"}\n", stay, {},
+            false, 2, false);
         const QString dup = QStringLiteral("Server rejected QSO: DUP - Duplicate");
-        qso("qso refused", "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n", stay, {dup, dup}, true,
-            2, true);
-        const QString unexpected = QStringLiteral("Server rejected QSO: UNEXPECTED - Unexpected server response");
+        qso("qso refused", "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n", stay,
+            {dup, dup}, true, 2, true);
+        const QString unexpected =
+            QStringLiteral("Server rejected QSO: UNEXPECTED - Unexpected server response");
         qso("qso unexpected", "{\"type\":\"QSO_OK\"}\n", stay, {unexpected, unexpected}, true, 2, true);
         qso("qso empty line", "\r\n", stay, {}, true, 2, false);
         qso("qso bad json", " \t \n", stay, {}, true, 2, false);
@@ -150,8 +155,8 @@ private Q_SLOTS:
         qso("qso cut off", "{\"type\":\"qso_\r\n", stay, {anyError}, true, 2, true);
         qso("qso array", "[]\n", stay, {anyError}, true, 2, true);
         qso("qso null type", "{\"type\":null}\n", stay, {anyError}, true, 2, true);
-        qso("qso nested code", "{\"type\":\"error\",\"code\":{\"a\":[1,{\"b\":[]}]}}\n", stay, {anyError}, true, 2,
-            true);
+        qso("qso nested code", "{\"type\":\"error\",\"code\":{\"a\":[1,{\"b\":[]}]}}\n", stay, {anyError},
+            true, 2, true);
         qso("qso deep nesting", QByteArray("{\"a\":").repeated(500) + '\n', stay, {anyError}, true, 2, true);
         qso("qso binary", binaryLine(), stay, {anyError}, true, 2, true);
         const QString confirmed = QStringLiteral("Contact confirmed! (K1ABC x W*) in 14025 (CW) at *");
@@ -184,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(upload.lines.size(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             QVERIFY2(matches(upload.lines.at(i), lines.at(i)), qPrintable(upload.lines.at(i)));
-        QCOMPARE(fixture.hashOf(QStringLiteral("K1ABC")).toString(), hashKept ? QStringLiteral("H1") : QString(""));
+        QCOMPARE(fixture.hashOf(QStringLiteral("K1ABC")).toString(),
+                 hashKept ? QStringLiteral("H1") : QString(""));
         QCOMPARE(fixture.contactCount(), contactsLeft);
         if (!connectionKept)
             QTRY_VERIFY(!fixture.server.isConnected(0));
@@ -209,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(first.size(), 500);
         QCOMPARE(first.first().object.value(QStringLiteral("datetime")).toString(), QStringLiteral("501"));
         QCOMPARE(first.last().object.value(QStringLiteral("datetime")).toString(), QStringLiteral("2"));
-        QCOMPARE(upload.lines.first(), QStringLiteral("Contact confirmed! (K1ABC x W501) in 14025 (CW) at 501"));
+        QCOMPARE(upload.lines.first(),
+                 QStringLiteral("Contact confirmed! (K1ABC x W501) in 14025 (CW) at 501"));
         QCOMPARE(upload.lines.size(), 500);
         QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), QStringList{QStringLiteral("1")});
 
@@ -245,7 +252,8 @@ private Q_SLOTS:
         for (const Request &request : fixture.server.requests()) {
             QCOMPARE(request.connection, 0);
             if (request.type() == QLatin1String("login")) {
-                loggedInAs = callsignOfHash.value(request.object.value(QStringLiteral("password")).toString());
+                loggedInAs =
+                    callsignOfHash.value(request.object.value(QStringLiteral("password")).toString());
                 logins.append(loggedInAs);
             } else {
                 QCOMPARE(request.object.value(QStringLiteral("from")).toString(), loggedInAs);
@@ -265,8 +273,9 @@ private Q_SLOTS:
     void callsignsSpelledLikeColumns()
     {
         UploadFixture fixture;
-        const QStringList callsigns{QStringLiteral("FROM"), QStringLiteral("TO"), QStringLiteral("MODE"),
-                                    QStringLiteral("HASH"), QStringLiteral("CALLSIGN"), QStringLiteral("K1\"Q")};
+        const QStringList callsigns{QStringLiteral("FROM"),     QStringLiteral("TO"),
+                                    QStringLiteral("MODE"),     QStringLiteral("HASH"),
+                                    QStringLiteral("CALLSIGN"), QStringLiteral("K1\"Q")};
         for (const QString &callsign : callsigns) {
             fixture.addProfile(callsign, QStringLiteral("hash-") + callsign);
             fixture.addContacts(callsign, 2);
@@ -292,7 +301,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.contactCount(QStringLiteral("TO")), 2);
         QCOMPARE(fixture.contactCount(QStringLiteral("K1ABC")), 1);
         for (const QString &callsign : callsigns) {
-            const QString expected = callsign == QLatin1String("TO") ? QString("") : QStringLiteral("hash-") + callsign;
+            const QString expected =
+                callsign == QLatin1String("TO") ? QString("") : QStringLiteral("hash-") + callsign;
             QCOMPARE(fixture.hashOf(callsign).toString(), expected);
         }
     }
@@ -302,10 +312,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("changeMeanwhile");
         QTest::addColumn<QVariant>("hashAfter");
         QTest::newRow("unchanged") << QString() << QVariant(QString(""));
-        QTest::newRow("new login stored") << QStringLiteral("UPDATE [profiles] SET [hash]='H-NEW'")
-                                          << QVariant(QStringLiteral("H-NEW"));
-        QTest::newRow("profile removed") << QStringLiteral("DELETE FROM [profiles]")
-                                         << QVariant(QStringLiteral("<no profile>"));
+        QTest::newRow("new login stored")
+            << QStringLiteral("UPDATE [profiles] SET [hash]='H-NEW'") << QVariant(QStringLiteral("H-NEW"));
+        QTest::newRow("profile removed")
+            << QStringLiteral("DELETE FROM [profiles]") << QVariant(QStringLiteral("<no profile>"));
     }
 
     void refusedHashClearedOnlyWhenStillStored()
@@ -344,7 +354,8 @@ private Q_SLOTS:
         upload.lines.clear();
         upload.lamps.clear();
         QVERIFY(upload.runCycle());
-        QCOMPARE(upload.lines, QStringList{QStringLiteral("Contact confirmed! (K1ABC x W2) in 14025 (CW) at 2")});
+        QCOMPARE(upload.lines,
+                 QStringList{QStringLiteral("Contact confirmed! (K1ABC x W2) in 14025 (CW) at 2")});
         QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Ok}));
         QCOMPARE(fixture.server.connectionCount(), 2);
         QCOMPARE(fixture.contactCount(), 0);
@@ -382,7 +393,8 @@ private Q_SLOTS:
     void connectFailureEndsTheProfileLoop()
     {
         UploadFixture fixture;
-        for (const QString &callsign : {QStringLiteral("A1A"), QStringLiteral("B2B"), QStringLiteral("C3C")}) {
+        for (const QString &callsign :
+             {QStringLiteral("A1A"), QStringLiteral("B2B"), QStringLiteral("C3C")}) {
             fixture.addProfile(callsign, QStringLiteral("h") + callsign);
             fixture.addContacts(callsign, 1);
         }
@@ -412,7 +424,8 @@ private Q_SLOTS:
         QCOMPARE(options.readTimeoutMs, 5000);
         QCOMPARE(options.connectTimeoutMs, 5000);
         const QString host = qEnvironmentVariable("CORVELA_LIVE_HOST");
-        QCOMPARE(LiveServerOptions::fromEnvironment().host, host.isEmpty() ? QStringLiteral("live.corvela.net") : host);
+        QCOMPARE(LiveServerOptions::fromEnvironment().host,
+                 host.isEmpty() ? QStringLiteral("live.corvela.net") : host);
     }
 
     void stopEndsAfterTheCurrentExchange()

@@ -1,10 +1,10 @@
 // The upload timer of the client: one cycle at a time while ticks go on,
 // the lamps, and ending the client while a cycle waits for the server.
 
-#include "support/TestSupport.h"
 #include "UploadFixture.h"
 #include "app/ClientEngine.h"
 #include "store/DatabaseStartUp.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -53,8 +53,8 @@ private Q_SLOTS:
         QCOMPARE(engine.receivingLamp(), Lamp::Ok);
         QTRY_COMPARE(engine.transmittingLamp(), Lamp::Ok);
         QTRY_COMPARE(fixture.server.requests().size(), 2);
-        QVERIFY(lines.first().endsWith(
-            QStringLiteral("] Login JSON failed (K1ABC): NO_RESPONSE Login: Can't receive response from live server")));
+        QVERIFY(lines.first().endsWith(QStringLiteral(
+            "] Login JSON failed (K1ABC): NO_RESPONSE Login: Can't receive response from live server")));
         QCOMPARE(fixture.server.connectionCount(), 2);
         engine.shutdown();
     }
@@ -104,7 +104,8 @@ private Q_SLOTS:
         for (int i = 1; i <= 3; ++i)
             db.exec(QStringLiteral("INSERT INTO [logs] ([datetime],[from],[to],[frequency],[mode]) "
                                    "VALUES (:N,'K1ABC',:TO,'7010','CW')"),
-                    {{QStringLiteral(":N"), QString::number(i)}, {QStringLiteral(":TO"), QStringLiteral("W%1").arg(i)}});
+                    {{QStringLiteral(":N"), QString::number(i)},
+                     {QStringLiteral(":TO"), QStringLiteral("W%1").arg(i)}});
         db.close();
 
         client.start();
@@ -113,8 +114,10 @@ private Q_SLOTS:
         ending.start();
         QCOMPARE(client.terminate(), 0);
         QVERIFY(ending.elapsed() < 10000);
-        QVERIFY(client.output().contains(QStringLiteral("] Contact confirmed! (K1ABC x W3) in 7010 (CW) at 3\n")));
-        QVERIFY(client.output().contains(QStringLiteral("] Contact confirmed! (K1ABC x W2) in 7010 (CW) at 2\n")));
+        QVERIFY(client.output().contains(
+            QStringLiteral("] Contact confirmed! (K1ABC x W3) in 7010 (CW) at 3\n")));
+        QVERIFY(client.output().contains(
+            QStringLiteral("] Contact confirmed! (K1ABC x W2) in 7010 (CW) at 2\n")));
         db.open(client.databasePath());
         const auto left = db.query(QStringLiteral("SELECT [datetime] FROM [logs]"));
         QCOMPARE(left.size(), 1);
