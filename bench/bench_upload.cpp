@@ -76,6 +76,7 @@ void deliveryRate(int profiles, int contactsPerProfile)
     LiveServerOptions options;
     options.host = QStringLiteral("127.0.0.1");
     options.port = server.port();
+    options.devModePort = server.port();
     uploader.setOptions(options);
     int delivered = 0;
     QObject::connect(&uploader, &LiveUploader::statusLine, &uploader, [&delivered](const QString &line) {

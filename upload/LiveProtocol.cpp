@@ -75,6 +75,13 @@ bool LiveProtocol::connectionOpen()
     return m_device.isOpen();
 }
 
+bool LiveProtocol::stillConnected() const
+{
+    if (const auto *socket = qobject_cast<const QAbstractSocket *>(&m_device))
+        return socket->state() == QAbstractSocket::ConnectedState;
+    return m_device.isOpen();
+}
+
 bool LiveProtocol::waitOver(const QDeadlineTimer &deadline) const
 {
     return m_stop ? m_stop->exchangeWaitOver(deadline) : deadline.hasExpired();
@@ -89,9 +96,10 @@ bool LiveProtocol::SendJsonLine(const QString &JsonText)
         return false;
     const QDeadlineTimer deadline(m_readTimeoutMs);
     while (m_device.bytesToWrite() > 0) {
-        if (waitOver(deadline) || !m_device.isOpen())
+        if (waitOver(deadline))
             return false;
-        m_device.waitForBytesWritten(WaitSliceMs);
+        if (!m_device.waitForBytesWritten(WaitSliceMs) && !stillConnected())
+            return false;
     }
     return true;
 }

@@ -67,6 +67,8 @@ public:
 private:
     enum class LineState { Complete, Partial, TooLong };
     LineState takeBufferedBytes(QByteArray &line);
+    // The state as it stands, without the read of the connected test.
+    bool stillConnected() const;
     bool waitOver(const QDeadlineTimer &deadline) const;
     static std::optional<JsonValue> parseReply(const QString &line);
 

@@ -13,7 +13,5 @@ LiveServerOptions LiveServerOptions::fromEnvironment()
 
 quint16 LiveServerOptions::portFor(bool devMode) const
 {
-    if (port != 0)
-        return port;
-    return devMode ? DevModePort : Port;
+    return devMode ? devModePort : port;
 }

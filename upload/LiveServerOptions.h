@@ -12,8 +12,9 @@ struct LiveServerOptions
     static inline const QString ProductionHost = QStringLiteral("live.corvela.net");
 
     QString host = ProductionHost;
-    // 0: Port, or DevModePort in developer mode, chosen at each connect.
-    quint16 port = 0;
+    // The port of each connect follows developer mode at that moment.
+    quint16 port = Port;
+    quint16 devModePort = DevModePort;
     int connectTimeoutMs = 5000;
     int readTimeoutMs = 5000;
     // After each acknowledged or refused contact.

@@ -12,6 +12,7 @@ LiveServerOptions UploadFixture::options() const
     LiveServerOptions options;
     options.host = QStringLiteral("127.0.0.1");
     options.port = server.port();
+    options.devModePort = server.port();
     options.connectTimeoutMs = 2000;
     options.readTimeoutMs = 400;
     options.contactPauseMs = 0;

@@ -402,6 +402,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         LiveServerOptions options = fixture.options();
         options.port = closed.serverPort();
+        options.devModePort = closed.serverPort();
         closed.close();
         Uploader upload(fixture);
         upload.uploader.setOptions(options);
@@ -417,15 +418,36 @@ private Q_SLOTS:
 
     void portFollowsDeveloperModeAtConnect()
     {
-        LiveServerOptions options;
-        QCOMPARE(options.portFor(false), quint16(8008));
-        QCOMPARE(options.portFor(true), quint16(5432));
-        QCOMPARE(options.contactPauseMs, 30);
-        QCOMPARE(options.readTimeoutMs, 5000);
-        QCOMPARE(options.connectTimeoutMs, 5000);
+        const LiveServerOptions defaults;
+        QCOMPARE(defaults.portFor(false), quint16(8008));
+        QCOMPARE(defaults.portFor(true), quint16(5432));
+        QCOMPARE(defaults.contactPauseMs, 30);
+        QCOMPARE(defaults.readTimeoutMs, 5000);
+        QCOMPARE(defaults.connectTimeoutMs, 5000);
         const QString host = qEnvironmentVariable("CORVELA_LIVE_HOST");
         QCOMPARE(LiveServerOptions::fromEnvironment().host,
                  host.isEmpty() ? QStringLiteral("live.corvela.net") : host);
+
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        FakeLiveServer developerServer;
+        LiveServerOptions options = fixture.options();
+        options.devModePort = developerServer.port();
+        std::atomic<bool> devMode{false};
+        Uploader upload(fixture, [&devMode] { return devMode.load(); });
+        upload.uploader.setOptions(options);
+
+        QVERIFY(upload.runCycle());
+        devMode = true;
+        QVERIFY(upload.runCycle());
+        QCOMPARE(fixture.server.requests().size(), 2);
+        QCOMPARE(developerServer.connectionCount(), 0);
+
+        fixture.server.closeAll();
+        QTRY_COMPARE(upload.lamps.last(), Lamp::Disconnected);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(developerServer.requests().size(), 1);
+        QCOMPARE(fixture.server.connectionCount(), 1);
     }
 
     void stopEndsAfterTheCurrentExchange()
