@@ -3,6 +3,8 @@
 
 #include "upload/LiveProtocol.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -263,6 +265,56 @@ private Q_SLOTS:
         QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
         QVERIFY(!protocol.ReadJsonLine(line));
         QVERIFY(line.isEmpty());
+    }
+
+    void connectedTestOnASocket()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(server.waitForNewConnection(2000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
+        QVERIFY(protocol.connectionOpen());
+
+        // The check takes in what arrived and keeps it for the next reply.
+        peer->write("{\"type\":\"qso_ok\"}\n");
+        QVERIFY(peer->waitForBytesWritten(2000));
+        QDeadlineTimer deadline(2000);
+        while (client.bytesAvailable() == 0 && !deadline.hasExpired())
+            QVERIFY(protocol.connectionOpen());
+        QString line;
+        QVERIFY(protocol.ReadJsonLine(line));
+        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
+
+        // A close by the server is found by the check alone, without waiting.
+        peer->disconnectFromHost();
+        deadline.setRemainingTime(2000);
+        while (protocol.connectionOpen() && !deadline.hasExpired()) {
+        }
+        QVERIFY(!protocol.connectionOpen());
+    }
+
+    void replyReceivedBeforeACloseIsRead()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(server.waitForNewConnection(2000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->write("{\"type\":\"qso_ok\"}\r\n");
+        peer->disconnectFromHost();
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+
+        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
+        QString line;
+        QVERIFY(protocol.ReadJsonLine(line));
+        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
+        QVERIFY(!protocol.ReadJsonLine(line));
     }
 
     void noOpenConnectionIsSendFail()
