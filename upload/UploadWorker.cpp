@@ -7,13 +7,14 @@
 namespace {
 
 const QString ProfilesSql = QStringLiteral("SELECT [callsign],[hash] FROM [profiles] WHERE [hash] <> \"\"");
-const QString ContactsSql = QStringLiteral("SELECT "
-                                           "[id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],["
-                                           "RSTSent],[EXCRecv],[EXCSent],[grid],[operator]\n"
-                                           "FROM [logs]\n"
-                                           "WHERE [from]=:CALLSIGN\n"
-                                           "ORDER BY [id] DESC\n"
-                                           "LIMIT 500");
+// Five lines; the first is split here only to fit.
+const QString ContactsSql = QStringLiteral(
+    "SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],[EXCSent],[grid],"
+    "[operator]\n"
+    "FROM [logs]\n"
+    "WHERE [from]=:CALLSIGN\n"
+    "ORDER BY [id] DESC\n"
+    "LIMIT 500");
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
 // Only the hash that the server refused is cleared: a hash stored by a new
 // login meanwhile, or a profile removed meanwhile, stays as the user left it.
