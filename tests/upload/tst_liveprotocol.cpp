@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString Caption = QStringLiteral("Corvela Client v3.2");
@@ -31,7 +33,7 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const qint64 count = qMin(maxSize, m_replies.size() - m_pos);
-        memcpy(data, m_replies.constData() + m_pos, size_t(count));
+        std::copy_n(m_replies.constData() + m_pos, count, data);
         m_pos += count;
         return count;
     }
