@@ -11,9 +11,12 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
     : QObject(parent)
     , m_databasePath(databasePath)
     , m_caption(applicationCaption())
+    , m_uploader(databasePath, m_caption, [this] { return devMode(); })
 {
     m_tmrSendLog.setInterval(UploadIntervalMs);
     connect(&m_tmrSendLog, &QTimer::timeout, this, &ClientEngine::tmrSendLogTimer);
+    connect(&m_uploader, &LiveUploader::statusLine, this, &ClientEngine::StatusMsg);
+    connect(&m_uploader, &LiveUploader::transmittingLamp, this, &ClientEngine::setTransmittingLamp);
 }
 
 ClientEngine::~ClientEngine()
@@ -68,6 +71,7 @@ void ClientEngine::setTransmittingLamp(Lamp::Colour colour)
 void ClientEngine::tmrSendLogTimer()
 {
     setReceivingLamp(Lamp::Ok);
+    m_uploader.startCycle();
 }
 
 void ClientEngine::shutdown()
@@ -76,5 +80,6 @@ void ClientEngine::shutdown()
         return;
     m_shutDown = true;
     m_tmrSendLog.stop();
+    m_uploader.stop();
     m_db.close();
 }

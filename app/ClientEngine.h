@@ -6,6 +6,7 @@
 #include "app/ActivityLog.h"
 #include "app/Lamps.h"
 #include "store/Database.h"
+#include "upload/LiveUploader.h"
 
 #include <QObject>
 #include <QTimer>
@@ -37,6 +38,9 @@ public:
     void startUploadTimer();
     void setUploadInterval(int milliseconds);
     bool uploadTimerActive() const { return m_tmrSendLog.isActive(); }
+    // An upload cycle runs. Main thread only.
+    bool isSending() const { return m_uploader.isSending(); }
+    LiveUploader &uploader() { return m_uploader; }
 
     bool devMode() const { return m_bolDevMode.load(); }
     void enableDevMode();
@@ -63,6 +67,7 @@ private:
     ActivityLog m_log;
     Database m_db;
     QTimer m_tmrSendLog;
+    LiveUploader m_uploader;
     std::atomic<bool> m_bolDevMode{false};
     Lamp::Colour m_receivingLamp = Lamp::Idle;
     Lamp::Colour m_transmittingLamp = Lamp::Idle;

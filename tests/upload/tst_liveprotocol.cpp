@@ -1,0 +1,341 @@
+// The line protocol on a scripted device: exact request bytes, and how each
+// kind of reply line becomes an outcome code or an error.
+
+#include "upload/LiveProtocol.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString Caption = QStringLiteral("Corvela Client v3.2");
+const QString NoResponseText = QStringLiteral("Login: Can't receive response from live server");
+constexpr int ShortReadTimeoutMs = 150;
+
+// Replies come from a fixed script; requests are collected.
+class ScriptedDevice : public QIODevice
+{
+public:
+    explicit ScriptedDevice(const QByteArray &replies)
+        : m_replies(replies)
+    {
+        open(QIODevice::ReadWrite);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_replies.size() - m_pos + QIODevice::bytesAvailable(); }
+    QByteArray written() const { return m_written; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_replies.size() - m_pos);
+        std::copy_n(m_replies.constData() + m_pos, count, data);
+        m_pos += count;
+        return count;
+    }
+
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        m_written.append(data, size);
+        return size;
+    }
+
+private:
+    QByteArray m_replies;
+    qint64 m_pos = 0;
+    QByteArray m_written;
+};
+
+QsoFields exampleContact()
+{
+    QsoFields qso;
+    qso.from = QStringLiteral("K1ABC");
+    qso.to = QStringLiteral("W9XYZ");
+    qso.datetime = QStringLiteral("2024-03-09 14:05:00");
+    qso.mode = QStringLiteral("CW");
+    qso.frequency = QStringLiteral("14025");
+    qso.RSTSent = QStringLiteral("599");
+    qso.EXCSent = QStringLiteral("001");
+    return qso;
+}
+
+QByteArray paddedLoginOk(int bytesBeforeLf)
+{
+    QByteArray line = "{\"type\":\"login_ok\"}";
+    line += QByteArray(bytesBeforeLf - line.size() - 1, ' ');
+    return line + "\r\n";
+}
+
+} // namespace
+
+class TestLiveProtocol : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loginLineBytes()
+    {
+        ScriptedDevice device("{\"type\":\"login_ok\"}\n");
+        LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
+        QString code, message;
+        QVERIFY(protocol.ServerLoginJson(QStringLiteral("a\"b\\c/d"), code, message));
+        QCOMPARE(device.written(),
+                 QByteArray("{\"type\":\"login\",\"password\":\"a\\\"b\\\\c/d\","
+                            "\"client\":\"CorvelaClient\",\"version\":\"Corvela Client v3.2\"}\r\n"));
+    }
+
+    void qsoLineBytes_data()
+    {
+        QTest::addColumn<QsoFields>("qso");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("example")
+            << exampleContact()
+            << QByteArray("{\"type\":\"qso\",\"from\":\"K1ABC\",\"to\":\"W9XYZ\","
+                          "\"datetime\":\"2024-03-09 14:05:00\",\"mode\":\"CW\","
+                          "\"frequency\":\"14025\",\"RSTSent\":\"599\",\"EXCSent\":\"001\"}\r\n");
+        QTest::newRow("all empty: six members")
+            << QsoFields()
+            << QByteArray("{\"type\":\"qso\",\"from\":\"\",\"to\":\"\",\"datetime\":\"\","
+                          "\"mode\":\"\",\"frequency\":\"\"}\r\n");
+        QsoFields all;
+        all.from = QStringLiteral("K1ABC/P");
+        all.to = QStringLiteral("F5\u00e9");
+        all.datetime = QStringLiteral("d");
+        all.mode = QStringLiteral("a\tb");
+        all.frequency = QStringLiteral("7.1");
+        all.RSTRecv = QStringLiteral("\x01");
+        all.EXCRecv = QStringLiteral("\"q\"");
+        all.RSTSent = QStringLiteral("\\");
+        all.EXCSent = QStringLiteral("\x1f");
+        all.grid = QStringLiteral("\b\f\n\r");
+        all.operatorCall = QStringLiteral("OP");
+        QTest::newRow("every member, received pair first")
+            << all
+            << QByteArray("{\"type\":\"qso\",\"from\":\"K1ABC/P\",\"to\":\"F5\xC3\xA9\",\"datetime\":\"d\","
+                          "\"mode\":\"a\\tb\",\"frequency\":\"7.1\",\"RSTRecv\":\"\\u0001\",\"EXCRecv\":"
+                          "\"\\\"q\\\"\","
+                          "\"RSTSent\":\"\\\\\",\"EXCSent\":\"\\u001f\",\"grid\":\"\\b\\f\\n\\r\","
+                          "\"operator\":\"OP\"}\r\n");
+    }
+
+    void qsoLineBytes()
+    {
+        QFETCH(QsoFields, qso);
+        QFETCH(QByteArray, line);
+        ScriptedDevice device("{\"type\":\"qso_ok\"}\n");
+        LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
+        QString type, code, message;
+        QVERIFY(protocol.SendQsoJson(qso, type, code, message));
+        QCOMPARE(device.written(), line);
+    }
+
+    void loginReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QString unexpected = QStringLiteral("Unexpected server response");
+        QTest::newRow("login_ok") << QByteArray("{\"type\":\"login_ok\"}\n") << true << QString()
+                                  << QString();
+        QTest::newRow("extra members ignored")
+            << QByteArray("{\"user\":{\"id\":[1]},\"type\":\"login_ok\",\"n\":null}\n") << true << QString()
+            << QString();
+        QTest::newRow("server error")
+            << QByteArray("{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\r\n")
+            << false << QStringLiteral("AUTH_FAILED") << QStringLiteral("Bad hash");
+        QTest::newRow("error without code and message")
+            << QByteArray("{\"type\":\"error\"}\n") << false << QString() << QString();
+        QTest::newRow("first key wins")
+            << QByteArray("{\"type\":\"login_ok\",\"type\":\"error\"}\n") << true << QString() << QString();
+        QTest::newRow("LOGIN_OK is unexpected")
+            << QByteArray("{\"type\":\"LOGIN_OK\"}\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("Type key is not type")
+            << QByteArray("{\"Type\":\"login_ok\"}\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("a scalar has no type")
+            << QByteArray("42\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("code as number") << QByteArray("{\"type\":\"error\",\"code\":401,\"message\":1.5}\n")
+                                        << false << QStringLiteral("401") << QStringLiteral("1.5");
+        QTest::newRow("spaces only") << QByteArray("   \t \n") << false << QStringLiteral("BAD_JSON")
+                                     << QStringLiteral("Invalid JSON from server");
+        QTest::newRow("empty line") << QByteArray("\n") << false << QStringLiteral("NO_RESPONSE")
+                                    << NoResponseText;
+        QTest::newRow("CR only") << QByteArray("\r\r\r\n") << false << QStringLiteral("NO_RESPONSE")
+                                 << NoResponseText;
+        QTest::newRow("CR anywhere ignored") << QByteArray("{\"ty\rpe\":\"er\rror\",\r\"code\":\"X\r1\"}\r\n")
+                                             << false << QStringLiteral("X1") << QString();
+        QTest::newRow("non-ASCII bytes")
+            << QByteArray("{\"type\":\"error\",\"code\":\"E\",\"message\":\"caf\xC3\xA9!\"}\n") << false
+            << QStringLiteral("E") << QStringLiteral("caf\uFFFD\uFFFD!");
+        QTest::newRow("16384 bytes before LF") << paddedLoginOk(16384) << true << QString() << QString();
+        QTest::newRow("16385 bytes before LF")
+            << paddedLoginOk(16385) << false << QStringLiteral("NO_RESPONSE") << NoResponseText;
+        QTest::newRow("no LF in time") << QByteArray("{\"type\":\"login_ok\"}") << false
+                                       << QStringLiteral("NO_RESPONSE") << NoResponseText;
+        QTest::newRow("nothing") << QByteArray() << false << QStringLiteral("NO_RESPONSE") << NoResponseText;
+    }
+
+    void loginReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, result);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        ScriptedDevice device(reply);
+        LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
+        QString errCode = QStringLiteral("stale"), errMsg = QStringLiteral("stale");
+        QCOMPARE(protocol.ServerLoginJson(QStringLiteral("h"), errCode, errMsg), result);
+        QCOMPARE(errCode, code);
+        QCOMPARE(errMsg, message);
+    }
+
+    void qsoReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QString error = QStringLiteral("error");
+        QTest::newRow("qso_ok") << QByteArray("{\"type\":\"qso_ok\",\"id\":7}\n") << true
+                                << QStringLiteral("qso_ok") << QString() << QString();
+        QTest::newRow("refused") << QByteArray(
+                                        "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n")
+                                 << true << error << QStringLiteral("DUP") << QStringLiteral("Duplicate");
+        QTest::newRow("unexpected") << QByteArray("{\"type\":\"login_ok\"}\n") << true << error
+                                    << QStringLiteral("UNEXPECTED")
+                                    << QStringLiteral("Unexpected server response");
+        QTest::newRow("no response") << QByteArray("\r\n") << false << error << QStringLiteral("NO_RESPONSE")
+                                     << NoResponseText;
+        QTest::newRow("bad json") << QByteArray(" \n") << false << error << QStringLiteral("BAD_JSON")
+                                  << QStringLiteral("Invalid JSON from server");
+    }
+
+    void qsoReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, result);
+        QFETCH(QString, type);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        ScriptedDevice device(reply);
+        LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
+        QString ackType, ackCode, ackMsg;
+        QCOMPARE(protocol.SendQsoJson(exampleContact(), ackType, ackCode, ackMsg), result);
+        QCOMPARE(ackType, type);
+        QCOMPARE(ackCode, code);
+        QCOMPARE(ackMsg, message);
+    }
+
+    void repliesThatRaise_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("array") << QByteArray("[{\"type\":\"login_ok\"}]\n");
+        QTest::newRow("cut off object") << QByteArray("{\"type\":\"qso_\n");
+        QTest::newRow("null type") << QByteArray("{\"type\":null}\n");
+        QTest::newRow("object code") << QByteArray("{\"type\":\"error\",\"code\":{}}\n");
+        QTest::newRow("array message") << QByteArray("{\"type\":\"error\",\"code\":\"X\",\"message\":[]}\n");
+        QTest::newRow("deep nesting") << QByteArray(5000, '[') + "\n";
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01{\x80}\n", 8);
+    }
+
+    void repliesThatRaise()
+    {
+        QFETCH(QByteArray, reply);
+        ScriptedDevice loginDevice(reply);
+        LiveProtocol login(loginDevice, Caption, ShortReadTimeoutMs);
+        QString code, message, type;
+        QVERIFY_THROWS_EXCEPTION(JsonError, login.ServerLoginJson(QStringLiteral("h"), code, message));
+        QCOMPARE(loginDevice.bytesAvailable(), 0);
+        ScriptedDevice qsoDevice(reply);
+        LiveProtocol qso(qsoDevice, Caption, ShortReadTimeoutMs);
+        QVERIFY_THROWS_EXCEPTION(JsonError, qso.SendQsoJson(exampleContact(), type, code, message));
+    }
+
+    void nextLineStaysForTheNextReply()
+    {
+        ScriptedDevice device("{\"type\":\"login_ok\"}\n{\"type\":\"qso_ok\"}\r\n");
+        LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
+        QString line;
+        QVERIFY(protocol.ReadJsonLine(line));
+        QCOMPARE(line, QStringLiteral("{\"type\":\"login_ok\"}"));
+        QVERIFY(protocol.ReadJsonLine(line));
+        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
+        QVERIFY(!protocol.ReadJsonLine(line));
+        QVERIFY(line.isEmpty());
+    }
+
+    void connectedTestOnASocket()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(server.waitForNewConnection(2000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
+        QVERIFY(protocol.connectionOpen());
+
+        // The check takes in what arrived and keeps it for the next reply.
+        peer->write("{\"type\":\"qso_ok\"}\n");
+        QVERIFY(peer->waitForBytesWritten(2000));
+        QDeadlineTimer deadline(2000);
+        while (client.bytesAvailable() == 0 && !deadline.hasExpired())
+            QVERIFY(protocol.connectionOpen());
+        QString line;
+        QVERIFY(protocol.ReadJsonLine(line));
+        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
+
+        // A close by the server is found by the check alone, without waiting.
+        peer->disconnectFromHost();
+        deadline.setRemainingTime(2000);
+        while (protocol.connectionOpen() && !deadline.hasExpired()) {
+        }
+        QVERIFY(!protocol.connectionOpen());
+    }
+
+    void replyReceivedBeforeACloseIsRead()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(server.waitForNewConnection(2000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->write("{\"type\":\"qso_ok\"}\r\n");
+        peer->disconnectFromHost();
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+
+        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
+        QString line;
+        QVERIFY(protocol.ReadJsonLine(line));
+        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
+        QVERIFY(!protocol.ReadJsonLine(line));
+    }
+
+    void noOpenConnectionIsSendFail()
+    {
+        ScriptedDevice device("{\"type\":\"login_ok\"}\n");
+        device.close();
+        LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
+        QString code, message, type;
+        QVERIFY(!protocol.ServerLoginJson(QStringLiteral("h"), code, message));
+        QCOMPARE(code, QStringLiteral("SEND_FAIL"));
+        QCOMPARE(message, NoResponseText);
+        QVERIFY(!protocol.SendQsoJson(exampleContact(), type, code, message));
+        QCOMPARE(type, QStringLiteral("error"));
+        QCOMPARE(code, QStringLiteral("SEND_FAIL"));
+        QCOMPARE(message, QStringLiteral("Failed to send JSON"));
+        QVERIFY(device.written().isEmpty());
+    }
+};
+
+Q_DECLARE_METATYPE(QsoFields)
+QTEST_GUILESS_MAIN(TestLiveProtocol)
+#include "tst_liveprotocol.moc"

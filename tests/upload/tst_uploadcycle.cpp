@@ -1,0 +1,497 @@
+// The upload cycle against a scripted live server: every row of the failure
+// table, the 500-contact limit, several profiles on one connection, callsigns
+// spelled like columns, idle closes, bad replies and a stop during a cycle.
+
+#include "UploadFixture.h"
+#include "upload/LiveUploader.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using After = FakeLiveServer::After;
+using Answer = FakeLiveServer::Answer;
+using Request = FakeLiveServer::Request;
+
+namespace {
+
+const QString NoResponseText = QStringLiteral("Login: Can't receive response from live server");
+
+// "*" stands for any text.
+bool matches(const QString &line, const QString &pattern)
+{
+    const QStringList parts = pattern.split(QLatin1Char('*'));
+    if (parts.size() == 1)
+        return line == pattern;
+    if (!line.startsWith(parts.first()) || !line.endsWith(parts.last()))
+        return false;
+    qsizetype position = parts.first().size();
+    for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+        position = line.indexOf(parts.at(i), position);
+        if (position < 0)
+            return false;
+        position += parts.at(i).size();
+    }
+    return position <= line.size() - parts.last().size();
+}
+
+// An uploader pointed at the fixture, recording its lines and lamp colours.
+class Uploader
+{
+public:
+    explicit Uploader(
+        const UploadFixture &fixture, std::function<bool()> devMode = [] { return false; })
+        : uploader(fixture.databasePath(), UploadFixture::Caption, std::move(devMode))
+    {
+        uploader.setOptions(fixture.options());
+        QObject::connect(&uploader, &LiveUploader::statusLine, &uploader,
+                         [this](const QString &line) { lines.append(line); });
+        QObject::connect(&uploader, &LiveUploader::transmittingLamp, &uploader,
+                         [this](Lamp::Colour colour) { lamps.append(colour); });
+    }
+
+    bool runCycle()
+    {
+        QSignalSpy finished(&uploader, &LiveUploader::cycleFinished);
+        return uploader.startCycle() && finished.wait(20000);
+    }
+
+    LiveUploader uploader;
+    QStringList lines;
+    QList<Lamp::Colour> lamps;
+};
+
+FakeLiveServer::Script scripted(const QByteArray &loginReply, After loginAfter, const QByteArray &qsoReply,
+                                After qsoAfter)
+{
+    return [=](const Request &request) {
+        if (request.type() == QLatin1String("login"))
+            return Answer{loginReply, loginAfter};
+        return Answer{qsoReply, qsoAfter};
+    };
+}
+
+QByteArray binaryLine()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i) {
+        if (i != '\n')
+            bytes += char(i);
+    }
+    return bytes + '\n';
+}
+
+} // namespace
+
+class TestUploadCycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failureTable_data()
+    {
+        QTest::addColumn<QByteArray>("loginReply");
+        QTest::addColumn<int>("loginAfter");
+        QTest::addColumn<QByteArray>("qsoReply");
+        QTest::addColumn<int>("qsoAfter");
+        QTest::addColumn<bool>("closeOnAccept");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("hashKept");
+        QTest::addColumn<int>("contactsLeft");
+        QTest::addColumn<bool>("connectionKept");
+
+        const QByteArray loginOk = "{\"type\":\"login_ok\"}\r\n";
+        const QByteArray qsoOk = "{\"type\":\"qso_ok\"}\r\n";
+        const int stay = int(After::Stay);
+        const QString loginFailed = QStringLiteral("Login JSON failed (K1ABC): ");
+        const QString anyError = QStringLiteral("- Error on send contact: *");
+        auto login = [&](const char *name, const QByteArray &reply, int after, const QString &line,
+                         bool hashKept) {
+            QTest::newRow(name) << reply << after << qsoOk << stay << false << QStringList{line} << hashKept
+                                << 2 << false;
+        };
+        login("login AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\n",
+              stay, loginFailed + QStringLiteral("AUTH_FAILED Bad hash"), false);
+        login("login refused", "{\"type\":\"error\",\"code\":\"MAINT\",\"message\":\"Later\"}\n", stay,
+              loginFailed + QStringLiteral("MAINT Later"), true);
+        login("login unexpected", "{\"type\":\"LOGIN_OK\"}\n", stay,
+              loginFailed + QStringLiteral("UNEXPECTED Unexpected server response"), true);
+        login("login bad json", "   \r\n", stay,
+              loginFailed + QStringLiteral("BAD_JSON Invalid JSON from server"), true);
+        login("login empty line", "\r\n", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText,
+              true);
+        login("login never answers", "", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText,
+              true);
+        login("login huge reply", QByteArray(20000, 'x') + '\n', stay,
+              loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText, true);
+        login("login closed unanswered", "", int(After::Close),
+              loginFailed + QStringLiteral("* ") + NoResponseText, true);
+        login("login reset mid-line", "{\"type\":\"log", int(After::Reset),
+              loginFailed + QStringLiteral("* ") + NoResponseText, true);
+        QTest::newRow("accept and close")
+            << loginOk << stay << qsoOk << stay << true
+            << QStringList{loginFailed + QStringLiteral("* ") + NoResponseText} << true << 2 << false;
+        QTest::newRow("login array") << QByteArray("[{\"type\":\"login_ok\"}]\n") << stay << qsoOk << stay
+                                     << false << QStringList{anyError} << true << 2 << true;
+
+        auto qso = [&](const char *name, const QByteArray &reply, int after, const QStringList &lines,
+                       bool hashKept, int left, bool connectionKept) {
+            QTest::newRow(name) << loginOk << stay << reply << after << false << lines << hashKept << left
+                                << connectionKept;
+        };
+        qso("qso AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"x\"}\n", stay, {},
+            false, 2, false);
+        const QString dup = QStringLiteral("Server rejected QSO: DUP - Duplicate");
+        qso("qso refused", "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n", stay,
+            {dup, dup}, true, 2, true);
+        const QString unexpected =
+            QStringLiteral("Server rejected QSO: UNEXPECTED - Unexpected server response");
+        qso("qso unexpected", "{\"type\":\"QSO_OK\"}\n", stay, {unexpected, unexpected}, true, 2, true);
+        qso("qso empty line", "\r\n", stay, {}, true, 2, false);
+        qso("qso bad json", " \t \n", stay, {}, true, 2, false);
+        qso("qso never answers", "", stay, {}, true, 2, false);
+        qso("qso huge reply", QByteArray(16385, ' ') + '\n', stay, {}, true, 2, false);
+        qso("qso reset mid-line", "{\"type\":\"qso", int(After::Reset), {}, true, 2, false);
+        qso("qso cut off", "{\"type\":\"qso_\r\n", stay, {anyError}, true, 2, true);
+        qso("qso array", "[]\n", stay, {anyError}, true, 2, true);
+        qso("qso null type", "{\"type\":null}\n", stay, {anyError}, true, 2, true);
+        qso("qso nested code", "{\"type\":\"error\",\"code\":{\"a\":[1,{\"b\":[]}]}}\n", stay, {anyError},
+            true, 2, true);
+        qso("qso deep nesting", QByteArray("{\"a\":").repeated(500) + '\n', stay, {anyError}, true, 2, true);
+        qso("qso binary", binaryLine(), stay, {anyError}, true, 2, true);
+        const QString confirmed = QStringLiteral("Contact confirmed! (K1ABC x W*) in 14025 (CW) at *");
+        qso("qso duplicate keys", "{\"type\":\"qso_ok\",\"type\":\"error\",\"code\":\"DUP\"}\n", stay,
+            {confirmed, confirmed}, true, 0, true);
+        qso("qso_ok then close", qsoOk, int(After::Close),
+            {QStringLiteral("Contact confirmed! (K1ABC x W2) in 14025 (CW) at 2")}, true, 1, false);
+    }
+
+    void failureTable()
+    {
+        QFETCH(QByteArray, loginReply);
+        QFETCH(int, loginAfter);
+        QFETCH(QByteArray, qsoReply);
+        QFETCH(int, qsoAfter);
+        QFETCH(bool, closeOnAccept);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, hashKept);
+        QFETCH(int, contactsLeft);
+        QFETCH(bool, connectionKept);
+
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 2);
+        fixture.server.setScript(scripted(loginReply, After(loginAfter), qsoReply, After(qsoAfter)));
+        fixture.server.setCloseOnAccept(closeOnAccept);
+        Uploader upload(fixture);
+
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.lines.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(matches(upload.lines.at(i), lines.at(i)), qPrintable(upload.lines.at(i)));
+        QCOMPARE(fixture.hashOf(QStringLiteral("K1ABC")).toString(),
+                 hashKept ? QStringLiteral("H1") : QString(""));
+        QCOMPARE(fixture.contactCount(), contactsLeft);
+        if (!connectionKept)
+            QTRY_VERIFY(!fixture.server.isConnected(0));
+
+        // The next cycle runs normally and delivers what was kept.
+        fixture.server.setScript(FakeLiveServer::acknowledge);
+        fixture.server.setCloseOnAccept(false);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(fixture.contactCount(), hashKept ? 0 : contactsLeft);
+        QCOMPARE(fixture.server.connectionCount(), hashKept && !connectionKept ? 2 : 1);
+    }
+
+    void newestFirstAtMost500PerCycle()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 501);
+        Uploader upload(fixture);
+
+        QVERIFY(upload.runCycle());
+        const QList<Request> first = fixture.server.requestsOfType(QStringLiteral("qso"));
+        QCOMPARE(first.size(), 500);
+        QCOMPARE(first.first().object.value(QStringLiteral("datetime")).toString(), QStringLiteral("501"));
+        QCOMPARE(first.last().object.value(QStringLiteral("datetime")).toString(), QStringLiteral("2"));
+        QCOMPARE(upload.lines.first(),
+                 QStringLiteral("Contact confirmed! (K1ABC x W501) in 14025 (CW) at 501"));
+        QCOMPARE(upload.lines.size(), 500);
+        QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), QStringList{QStringLiteral("1")});
+
+        QVERIFY(upload.runCycle());
+        QCOMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 501);
+        QCOMPARE(fixture.contactCount(), 0);
+        QCOMPARE(fixture.server.requestsOfType(QStringLiteral("login")).size(), 2);
+        QCOMPARE(fixture.server.connectionCount(), 1);
+    }
+
+    void severalProfilesOnOneConnection()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addProfile(QStringLiteral("W9XYZ"), QStringLiteral("H2"));
+        fixture.addProfile(QStringLiteral("NOCONTACTS"), QStringLiteral("H3"));
+        fixture.addProfile(QStringLiteral("REFUSED"), QString(""));
+        fixture.addProfile(QStringLiteral("NEVER"), QVariant());
+        fixture.addContacts(QStringLiteral("K1ABC"), 2);
+        fixture.addContacts(QStringLiteral("W9XYZ"), 1);
+        fixture.addContacts(QStringLiteral("k1abc"), 1);
+        fixture.addContacts(QStringLiteral("K1ABC "), 1);
+        fixture.addContacts(QStringLiteral("REFUSED"), 1);
+        Uploader upload(fixture);
+
+        QVERIFY(upload.runCycle());
+        QVERIFY(upload.runCycle());
+        const QHash<QString, QString> callsignOfHash{{QStringLiteral("H1"), QStringLiteral("K1ABC")},
+                                                     {QStringLiteral("H2"), QStringLiteral("W9XYZ")},
+                                                     {QStringLiteral("H3"), QStringLiteral("NOCONTACTS")}};
+        QString loggedInAs;
+        QStringList logins;
+        for (const Request &request : fixture.server.requests()) {
+            QCOMPARE(request.connection, 0);
+            if (request.type() == QLatin1String("login")) {
+                loggedInAs =
+                    callsignOfHash.value(request.object.value(QStringLiteral("password")).toString());
+                logins.append(loggedInAs);
+            } else {
+                QCOMPARE(request.object.value(QStringLiteral("from")).toString(), loggedInAs);
+            }
+        }
+        QCOMPARE(logins.size(), 6); // every profile with a hash, every cycle
+        QCOMPARE(QSet<QString>(logins.begin(), logins.end()).size(), 3);
+        QCOMPARE(fixture.server.requests().first().line,
+                 QByteArray("{\"type\":\"login\",\"password\":\"H1\",\"client\":\"CorvelaClient\","
+                            "\"version\":\"Corvela Client v3.2\"}"));
+        QCOMPARE(fixture.contactCount(), 3);
+        QCOMPARE(fixture.contactCount(QStringLiteral("k1abc")), 1);
+        QCOMPARE(fixture.contactCount(QStringLiteral("K1ABC ")), 1);
+        QCOMPARE(fixture.contactCount(QStringLiteral("REFUSED")), 1);
+    }
+
+    void callsignsSpelledLikeColumns()
+    {
+        UploadFixture fixture;
+        const QStringList callsigns{QStringLiteral("FROM"),     QStringLiteral("TO"),
+                                    QStringLiteral("MODE"),     QStringLiteral("HASH"),
+                                    QStringLiteral("CALLSIGN"), QStringLiteral("K1\"Q")};
+        for (const QString &callsign : callsigns) {
+            fixture.addProfile(callsign, QStringLiteral("hash-") + callsign);
+            fixture.addContacts(callsign, 2);
+        }
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        fixture.server.setScript([](const Request &request) {
+            if (request.object.value(QStringLiteral("password")) == QStringLiteral("hash-TO"))
+                return Answer{"{\"type\":\"error\",\"code\":\"AUTH_FAILED\"}\n"};
+            return FakeLiveServer::acknowledge(request);
+        });
+        Uploader upload(fixture);
+
+        QVERIFY(upload.runCycle());
+        QString loggedInAs;
+        for (const Request &request : fixture.server.requests()) {
+            if (request.type() == QLatin1String("login"))
+                loggedInAs = request.object.value(QStringLiteral("password")).toString().mid(5);
+            else
+                QCOMPARE(request.object.value(QStringLiteral("from")).toString(), loggedInAs);
+        }
+        QCOMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 10);
+        QCOMPARE(fixture.contactCount(), 3);
+        QCOMPARE(fixture.contactCount(QStringLiteral("TO")), 2);
+        QCOMPARE(fixture.contactCount(QStringLiteral("K1ABC")), 1);
+        for (const QString &callsign : callsigns) {
+            const QString expected =
+                callsign == QLatin1String("TO") ? QString("") : QStringLiteral("hash-") + callsign;
+            QCOMPARE(fixture.hashOf(callsign).toString(), expected);
+        }
+    }
+
+    void refusedHashClearedOnlyWhenStillStored_data()
+    {
+        QTest::addColumn<QString>("changeMeanwhile");
+        QTest::addColumn<QVariant>("hashAfter");
+        QTest::newRow("unchanged") << QString() << QVariant(QString(""));
+        QTest::newRow("new login stored")
+            << QStringLiteral("UPDATE [profiles] SET [hash]='H-NEW'") << QVariant(QStringLiteral("H-NEW"));
+        QTest::newRow("profile removed")
+            << QStringLiteral("DELETE FROM [profiles]") << QVariant(QStringLiteral("<no profile>"));
+    }
+
+    void refusedHashClearedOnlyWhenStillStored()
+    {
+        QFETCH(QString, changeMeanwhile);
+        QFETCH(QVariant, hashAfter);
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        const QString path = fixture.databasePath();
+        fixture.server.setScript([&](const Request &) {
+            if (!changeMeanwhile.isEmpty()) {
+                Database db;
+                db.open(path);
+                db.exec(changeMeanwhile);
+            }
+            return Answer{"{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"m\"}\n"};
+        });
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.lines, QStringList{QStringLiteral("Login JSON failed (K1ABC): AUTH_FAILED m")});
+        QCOMPARE(fixture.hashOf(QStringLiteral("K1ABC")), hashAfter);
+    }
+
+    void idleConnectionClosedByTheServer()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Ok}));
+
+        fixture.server.closeAll();
+        QTRY_COMPARE(upload.lamps.last(), Lamp::Disconnected);
+        fixture.addContacts(QStringLiteral("K1ABC"), 1, 2);
+        upload.lines.clear();
+        upload.lamps.clear();
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.lines,
+                 QStringList{QStringLiteral("Contact confirmed! (K1ABC x W2) in 14025 (CW) at 2")});
+        QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Ok}));
+        QCOMPARE(fixture.server.connectionCount(), 2);
+        QCOMPARE(fixture.contactCount(), 0);
+    }
+
+    void unaskedLineIsTheNextReply()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.server.setScript([](const Request &) {
+            return Answer{"{\"type\":\"login_ok\"}\n{\"type\":\"error\",\"code\":\"AUTH_FAILED\"}\n"};
+        });
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        QVERIFY(upload.lines.isEmpty());
+        fixture.server.setScript(FakeLiveServer::acknowledge);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.lines, QStringList{QStringLiteral("Login JSON failed (K1ABC): AUTH_FAILED ")});
+    }
+
+    void noProfileWithAHashLeavesTheConnectionAlone()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        fixture.addProfile(QStringLiteral("K1ABC"), QString(""));
+        QVERIFY(upload.runCycle());
+        QCOMPARE(fixture.server.requests().size(), 1);
+        QCOMPARE(fixture.server.connectionCount(), 1);
+        QVERIFY(fixture.server.isConnected(0));
+        QCOMPARE(upload.lamps.last(), Lamp::Ok);
+    }
+
+    void connectFailureEndsTheProfileLoop()
+    {
+        UploadFixture fixture;
+        for (const QString &callsign :
+             {QStringLiteral("A1A"), QStringLiteral("B2B"), QStringLiteral("C3C")}) {
+            fixture.addProfile(callsign, QStringLiteral("h") + callsign);
+            fixture.addContacts(callsign, 1);
+        }
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        LiveServerOptions options = fixture.options();
+        options.port = closed.serverPort();
+        options.devModePort = closed.serverPort();
+        closed.close();
+        Uploader upload(fixture);
+        upload.uploader.setOptions(options);
+
+        QVERIFY(upload.runCycle());
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.lines.size(), 2);
+        for (const QString &line : std::as_const(upload.lines))
+            QVERIFY2(matches(line, QStringLiteral("Login: Can't connect live server: *")), qPrintable(line));
+        QCOMPARE(fixture.contactCount(), 3);
+        QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Disconnected}));
+    }
+
+    void portFollowsDeveloperModeAtConnect()
+    {
+        const LiveServerOptions defaults;
+        QCOMPARE(defaults.portFor(false), quint16(8008));
+        QCOMPARE(defaults.portFor(true), quint16(5432));
+        QCOMPARE(defaults.contactPauseMs, 30);
+        QCOMPARE(defaults.readTimeoutMs, 5000);
+        QCOMPARE(defaults.connectTimeoutMs, 5000);
+        const QString host = qEnvironmentVariable("CORVELA_LIVE_HOST");
+        QCOMPARE(LiveServerOptions::fromEnvironment().host,
+                 host.isEmpty() ? QStringLiteral("live.corvela.net") : host);
+
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        FakeLiveServer developerServer;
+        LiveServerOptions options = fixture.options();
+        options.devModePort = developerServer.port();
+        std::atomic<bool> devMode{false};
+        Uploader upload(fixture, [&devMode] { return devMode.load(); });
+        upload.uploader.setOptions(options);
+
+        QVERIFY(upload.runCycle());
+        devMode = true;
+        QVERIFY(upload.runCycle());
+        QCOMPARE(fixture.server.requests().size(), 2);
+        QCOMPARE(developerServer.connectionCount(), 0);
+
+        fixture.server.closeAll();
+        QTRY_COMPARE(upload.lamps.last(), Lamp::Disconnected);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(developerServer.requests().size(), 1);
+        QCOMPARE(fixture.server.connectionCount(), 1);
+    }
+
+    void stopEndsAfterTheCurrentExchange()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 60);
+        Uploader upload(fixture);
+        LiveServerOptions options = fixture.options();
+        options.contactPauseMs = 30;
+        upload.uploader.setOptions(options);
+        QVERIFY(upload.uploader.startCycle());
+        QTRY_VERIFY(upload.lines.size() >= 3);
+
+        QElapsedTimer stopping;
+        stopping.start();
+        upload.uploader.stop();
+        QVERIFY(stopping.elapsed() < 1500);
+        const qsizetype acknowledged = fixture.server.requestsOfType(QStringLiteral("qso")).size();
+        QVERIFY(acknowledged < 60);
+        QCOMPARE(fixture.contactCount(), 60 - int(acknowledged));
+        QVERIFY(!upload.uploader.startCycle());
+    }
+
+    void stopCutsAWaitForAReply()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        fixture.server.setScript(scripted("{\"type\":\"login_ok\"}\n", After::Stay, "", After::Stay));
+        Uploader upload(fixture);
+        LiveServerOptions options = fixture.options();
+        options.readTimeoutMs = 5000;
+        upload.uploader.setOptions(options);
+        QVERIFY(upload.uploader.startCycle());
+        QTRY_COMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 1);
+
+        QElapsedTimer stopping;
+        stopping.start();
+        upload.uploader.stop();
+        QVERIFY(stopping.elapsed() < 2500);
+        QCOMPARE(fixture.contactCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadCycle)
+#include "tst_uploadcycle.moc"

@@ -1,0 +1,47 @@
+#include "upload/LiveUploader.h"
+
+#include "upload/UploadWorker.h"
+
+LiveUploader::LiveUploader(const QString &databasePath, const QString &version, std::function<bool()> devMode,
+                           QObject *parent)
+    : QObject(parent)
+    , m_worker(new UploadWorker(databasePath, version, std::move(devMode)))
+    , m_options(LiveServerOptions::fromEnvironment())
+{
+    m_thread.setObjectName(QStringLiteral("upload"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &UploadWorker::statusLine, this, &LiveUploader::statusLine);
+    connect(m_worker, &UploadWorker::transmittingLamp, this, &LiveUploader::transmittingLamp);
+    connect(m_worker, &UploadWorker::cycleFinished, this, [this] {
+        m_isSending = false;
+        Q_EMIT cycleFinished();
+    });
+    m_thread.start();
+}
+
+LiveUploader::~LiveUploader()
+{
+    stop();
+}
+
+bool LiveUploader::startCycle()
+{
+    if (m_isSending || !m_worker)
+        return false;
+    m_isSending = true;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, options = m_options] { worker->runCycle(options); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void LiveUploader::stop()
+{
+    if (!m_worker)
+        return;
+    m_worker->requestStop();
+    m_worker = nullptr;
+    m_thread.quit();
+    m_thread.wait();
+}

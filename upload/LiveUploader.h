@@ -1,0 +1,48 @@
+#pragma once
+// The main thread's side of the upload: one long-lived worker thread that
+// runs one cycle at a time, `isSending`, and an orderly stop that awaits the
+// worker. The worker's lines, lamp colours and its end arrive as queued signals.
+
+#include "app/Lamps.h"
+#include "upload/LiveServerOptions.h"
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+
+class UploadWorker;
+
+class LiveUploader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `devMode` is called on the worker thread; it must be thread-safe.
+    LiveUploader(const QString &databasePath, const QString &version, std::function<bool()> devMode,
+                 QObject *parent = nullptr);
+    ~LiveUploader() override;
+
+    // Used from the next cycle on. Starts as LiveServerOptions::fromEnvironment().
+    void setOptions(const LiveServerOptions &options) { m_options = options; }
+    const LiveServerOptions &options() const { return m_options; }
+
+    // True from startCycle() until cycleFinished(). Main thread only.
+    bool isSending() const { return m_isSending; }
+    // Starts one cycle on the worker thread; false when one runs or after stop().
+    bool startCycle();
+    // The worker ends after its current exchange (its waits cut to a short
+    // grace) and is awaited. A contact whose acknowledgement arrived is
+    // deleted; every other stays stored. Safe to call more than once.
+    void stop();
+
+Q_SIGNALS:
+    void statusLine(const QString &line);
+    void transmittingLamp(Lamp::Colour colour);
+    void cycleFinished();
+
+private:
+    QThread m_thread;
+    UploadWorker *m_worker;
+    LiveServerOptions m_options;
+    bool m_isSending = false;
+};

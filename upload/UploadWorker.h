@@ -1,0 +1,53 @@
+#pragma once
+// The upload cycle on the worker thread: every profile with a hash logs in on
+// the one live server connection and sends its stored contacts, newest first;
+// each acknowledged contact is deleted at once. Owns that connection, which
+// stays open across cycles and is touched only on this thread.
+
+#include "app/Lamps.h"
+#include "store/Database.h"
+#include "upload/LiveProtocol.h"
+#include "upload/LiveServerOptions.h"
+#include "upload/StopRequest.h"
+
+#include <QObject>
+#include <QTcpSocket>
+#include <functional>
+
+class UploadWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `devMode` is read on the worker thread at each connect.
+    UploadWorker(const QString &databasePath, const QString &version, std::function<bool()> devMode);
+
+    // One cycle; every failure ends in an activity line, never in an exception.
+    void runCycle(const LiveServerOptions &options);
+    // Thread-safe: the cycle ends after its current exchange.
+    void requestStop() { m_stop.request(); }
+
+    // The contacts that one cycle offers for `callsign`: the newest 500 of
+    // those whose `from` equals it exactly, newest first.
+    static QList<Database::Row> contactsOf(Database &db, const QString &callsign);
+
+Q_SIGNALS:
+    void statusLine(const QString &line);
+    void transmittingLamp(Lamp::Colour colour);
+    void cycleFinished();
+
+private:
+    // False when the profile loop must end (no connection, or stopping).
+    bool serveProfile(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
+                      const QString &callsign, const QString &hash);
+    void sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
+                      const QString &callsign, const QString &hash);
+    void clearHash(Database &db, const QString &callsign, const QString &hash);
+    void pause(int milliseconds) const;
+
+    QString m_databasePath;
+    QString m_version;
+    std::function<bool()> m_devMode;
+    QTcpSocket *m_socket;
+    StopRequest m_stop;
+};
