@@ -181,10 +181,14 @@ private:
             case 'r': result.append(QChar(0x0D)); break;
             case 't': result.append(QChar(0x09)); break;
             case 'u': {
-                bool ok = false;
-                const ushort code = m_text.mid(m_pos, 4).toUShort(&ok, 16);
-                if (!ok || m_text.mid(m_pos, 4).size() != 4)
+                const QString hex = m_text.mid(m_pos, 4);
+                const bool allHex = hex.size() == 4 && std::all_of(hex.begin(), hex.end(), [](QChar h) {
+                    return h.isDigit() ? h.unicode() < 0x80
+                                       : (h.toLower() >= QLatin1Char('a') && h.toLower() <= QLatin1Char('f'));
+                });
+                if (!allHex)
                     fail(QStringLiteral("bad \\u escape"));
+                const ushort code = hex.toUShort(nullptr, 16);
                 m_pos += 4;
                 result.append(QChar(code));
                 break;

@@ -59,6 +59,8 @@ private Q_SLOTS:
         QTest::newRow("bare word") << QStringLiteral("hello");
         QTest::newRow("single quotes") << QStringLiteral("{'a':1}");
         QTest::newRow("deep nesting") << QString(100000, QLatin1Char('['));
+        QTest::newRow("signed unicode escape") << QStringLiteral("{\"a\":\"\\u+1ab\"}");
+        QTest::newRow("blank in unicode escape") << QStringLiteral("{\"a\":\"\\u 1ab\"}");
         QTest::newRow("control char in string") << QStringLiteral("{\"a\":\"\x01\"}");
     }
 
