@@ -11,7 +11,9 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
     : QObject(parent)
     , m_databasePath(databasePath)
     , m_caption(applicationCaption())
+    , m_intake(databasePath, m_log, m_bolDevMode)
 {
+    connect(&m_intake, &Intake::datagramBuffered, this, [this] { setReceivingLamp(Lamp::Received); });
     m_tmrSendLog.setInterval(UploadIntervalMs);
     connect(&m_tmrSendLog, &QTimer::timeout, this, &ClientEngine::tmrSendLogTimer);
 }
@@ -31,8 +33,27 @@ void ClientEngine::startDatabase()
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
 }
 
-void ClientEngine::doBindingUDP()
+bool ClientEngine::doBindingUDP()
 {
+    const QList<Database::Row> rows =
+        m_db.query(QStringLiteral("SELECT QSOBroadcastPort, ProxyUDP, ProxyUDPPort FROM config"));
+    const Database::Row config = rows.value(0);
+    m_intake.stopListening();
+
+    const qint64 port = config.value(QStringLiteral("QSOBroadcastPort")).toLongLong();
+    if (port < 0 || port > 65535) {
+        StatusMsg(QStringLiteral("UDP bind failed: port %1 is outside 0 to 65535").arg(port));
+        return false;
+    }
+    const bool relayOn = config.value(QStringLiteral("ProxyUDP")).toString() == QLatin1String("Y");
+    m_intake.setProxyPort(relayOn ? config.value(QStringLiteral("ProxyUDPPort")).toLongLong() : 0);
+
+    QString error;
+    if (!m_intake.listen(quint16(port), error)) {
+        StatusMsg(QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(error));
+        return false;
+    }
+    return true;
 }
 
 void ClientEngine::startUploadTimer()
@@ -75,5 +96,6 @@ void ClientEngine::shutdown()
         return;
     m_shutDown = true;
     m_tmrSendLog.stop();
+    m_intake.shutdown();
     m_db.close();
 }
