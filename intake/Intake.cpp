@@ -94,6 +94,7 @@ void Intake::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    m_UDPServer.receivePending();
     m_UDPServer.close();
     timerDataToLocalDB.stop();
     m_drainWorkers.waitForDone();

@@ -39,8 +39,9 @@ public:
     // The read handler of one datagram: relay, then the buffering step.
     void UDPServerUDPRead(const QByteArray &AData);
 
-    // The listener stops, running passes are awaited and whatever is still
-    // buffered is stored on the calling thread. Safe to call more than once.
+    // The listener takes what already waits in its socket and stops, running
+    // passes are awaited and whatever is still buffered is stored on the
+    // calling thread. Safe to call more than once.
     void shutdown();
 
 Q_SIGNALS:

@@ -26,7 +26,7 @@ bool UdpListener::bind(quint16 port, QString &error)
         return false;
     }
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, RequestedReceiveBufferSize);
-    connect(socket, &QUdpSocket::readyRead, this, &UdpListener::readPendingDatagrams);
+    connect(socket, &QUdpSocket::readyRead, this, &UdpListener::receivePending);
     m_socket = socket;
     return true;
 }
@@ -53,7 +53,7 @@ void UdpListener::relay(const QByteArray &datagram, quint16 port)
         m_socket->writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), port);
 }
 
-void UdpListener::readPendingDatagrams()
+void UdpListener::receivePending()
 {
     // A handler may close the socket (a rebind from a dialog), so look again each time.
     while (m_socket && m_socket->hasPendingDatagrams()) {

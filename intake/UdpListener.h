@@ -33,13 +33,14 @@ public:
     // Failures are ignored.
     void relay(const QByteArray &datagram, quint16 port);
 
+    // Hands over every datagram already waiting in the socket.
+    void receivePending();
+
 Q_SIGNALS:
     void datagramReceived(const QByteArray &datagram);
     void receiveFailed(const QString &message);
 
 private:
-    void readPendingDatagrams();
-
     QUdpSocket *m_socket = nullptr;
     QByteArray m_receiveBuffer;
 };
