@@ -1,6 +1,7 @@
 // The mapping of one buffered entry onto a contact record, its messages and
 // its " - QSO: [" line.
 
+#include "ContactTexts.h"
 #include "intake/EntryMapping.h"
 
 #include <QTest>
@@ -139,6 +140,39 @@ private Q_SLOTS:
         QFETCH(QStringList, record);
         QFETCH(QString, line);
         QCOMPARE(::qsoLine(::record(record)), line);
+    }
+
+    // What the sender tool writes is what the client reads.
+    void senderContacts_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QStringList>("record");
+        QTest::newRow("xml") << int(ContactFormat::Xml)
+                             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX&/P", "7000", "SSB", "57", "59", "", "", "OP", "JO91"};
+        QTest::newRow("adif") << int(ContactFormat::Adif)
+                              << QStringList{"CQ ", "2024-01-15 18:30:05", "OWN ", "DX&/P ", "7000", "SSB ", "57 ",
+                                             "59 ", "", "", "OP ", "JO91 "};
+    }
+    void senderContacts()
+    {
+        QFETCH(int, format);
+        QFETCH(QStringList, record);
+        ContactFields contact;
+        contact.mycall = QStringLiteral("OWN");
+        contact.call = QStringLiteral("DX&/P");
+        contact.mode = QStringLiteral("SSB");
+        contact.band = QStringLiteral("40m");
+        contact.snt = QStringLiteral("59");
+        contact.rcv = QStringLiteral("57");
+        contact.timestamp = QStringLiteral("2024-01-15 18:30:05");
+        contact.operatorCall = QStringLiteral("OP");
+        contact.grid = QStringLiteral("JO91");
+        contact.contest = QStringLiteral("CQ");
+        QString entry = QString::fromUtf8(contactDatagram(contact, ContactFormat(format)));
+        entry.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const EntryMapping mapping = mapEntry(entry, false);
+        QVERIFY(mapping.record);
+        QCOMPARE(fields(*mapping.record), record);
     }
 };
 
