@@ -8,16 +8,12 @@
 
 namespace {
 
-QString withoutPrefix(const QString &name)
+bool nameMatches(const QString &name, const QString &wanted)
 {
+    if (name == wanted)
+        return true;
     const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? name : name.mid(colon + 1);
-}
-
-void keepFirst(XmlContactDocument &doc, const QString &name, const std::optional<QString> &value)
-{
-    if (!doc.children.contains(name))
-        doc.children.insert(name, value);
+    return colon >= 0 && QStringView(name).mid(colon + 1) == wanted;
 }
 
 } // namespace
@@ -40,7 +36,7 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
             ++depth;
             if (depth == 2) {
                 childName = reader.qualifiedName().toString();
-                childText.clear();
+                childText.resize(0);
                 childNested = false;
             } else if (depth == 3) {
                 childNested = true;
@@ -52,11 +48,9 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
             break;
         case QXmlStreamReader::EndElement:
             if (depth == 2) {
-                const std::optional<QString> value =
-                    childNested ? std::nullopt
-                                : std::optional<QString>(TextRules::trimmed(childText).toString());
-                keepFirst(doc, childName, value);
-                keepFirst(doc, withoutPrefix(childName), value);
+                doc.children.append({childName, childNested ? std::nullopt
+                                                             : std::optional<QString>(
+                                                                 TextRules::trimmed(childText).toString())});
             }
             --depth;
             break;
@@ -78,7 +72,11 @@ bool IsXmlContactInfo(QStringView S)
 
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName)
 {
-    return Doc.children.value(NodeName, QString());
+    for (const XmlContactDocument::Child &child : Doc.children) {
+        if (nameMatches(child.name, NodeName))
+            return child.text;
+    }
+    return QString();
 }
 
 bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString &Mode,

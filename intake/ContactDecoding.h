@@ -2,18 +2,22 @@
 // Decoding of one contact text: the XML contact record, the ADIF-named tagged
 // text and the band table. Pure functions, safe on any thread.
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
 
-// The direct children of an XML document's root, as read by the stream reader:
-// for each name, with and without its namespace prefix, the first child's
-// trimmed text, or no text when that child holds child elements.
+// The direct children of an XML document's root, in document order, as read
+// by the stream reader.
 struct XmlContactDocument
 {
+    struct Child
+    {
+        QString name; // as written, namespace prefix included
+        std::optional<QString> text; // trimmed; none when it holds child elements
+    };
     bool wellFormed = false;
-    QHash<QString, std::optional<QString>> children;
+    QList<Child> children;
 };
 
 // Parses `S` as one complete document. Documents with a DOCTYPE are refused,

@@ -22,6 +22,7 @@ Intake::Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &
     , m_bolDevMode(devMode)
 {
     timerDataToLocalDB.setSingleShot(true);
+    timerDataToLocalDB.setTimerType(Qt::PreciseTimer);
     timerDataToLocalDB.setInterval(DrainIntervalMs);
     connect(&timerDataToLocalDB, &QTimer::timeout, this, &Intake::TimerDataToDb);
     connect(&m_UDPServer, &UdpListener::datagramReceived, this, &Intake::UDPServerUDPRead);

@@ -44,14 +44,6 @@ QString upper(QStringView text)
     return result;
 }
 
-QString lower(QStringView text)
-{
-    QString result(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        result[i] = QChar(lowerChar(text[i].unicode()));
-    return result;
-}
-
 bool startsWithNoCase(QStringView text, QStringView prefix)
 {
     return text.size() >= prefix.size() && equalNoCaseAt(text, 0, prefix);

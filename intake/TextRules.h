@@ -10,7 +10,6 @@ namespace TextRules {
 // Removes every character up to U+0020 from both ends.
 QStringView trimmed(QStringView text);
 QString upper(QStringView text);
-QString lower(QStringView text);
 // Whether `text` starts with `prefix`, comparing ASCII letters without case.
 bool startsWithNoCase(QStringView text, QStringView prefix);
 bool containsNoCase(QStringView text, QStringView needle);

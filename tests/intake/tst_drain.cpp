@@ -79,6 +79,9 @@ private Q_SLOTS:
         }
         QCOMPARE(rig.lines(), lines + QStringList{IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))});
         QCOMPARE(rig.rows(), rows + QList<QStringList>{sentinelFields()});
+        const QString nulls = QStringLiteral(
+            "SELECT COUNT(*) AS n FROM logs WHERE [contest] IS NULL OR [EXCRecv] IS NULL OR [grid] IS NULL");
+        QCOMPARE(rig.engine().db().query(nulls).first().value("n").toInt(), 0);
     }
 
     void entriesAreStoredNewestFirst()
