@@ -66,27 +66,36 @@ void Intake::UDPServerUDPException(const QString &AMessage)
     m_log.StatusMsg(QStringLiteral("UDP Exception: ") + AMessage);
 }
 
+// One pass at a time: a pass that cannot store gives its entries back to the
+// front of the buffer, so a second pass running beside it could overtake them.
 void Intake::TimerDataToDb()
 {
+    if (m_passRunning) {
+        m_drainPending = true;
+        return;
+    }
     if (tslBufferUDPIn.isEmpty())
         return;
     QStringList tslLocalBuff = std::move(tslBufferUDPIn);
     tslBufferUDPIn.clear();
+    m_passRunning = true;
     m_drainWorkers.start([this, tslLocalBuff = std::move(tslLocalBuff)] {
         const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(tslLocalBuff);
-        if (outcome.unstored.isEmpty())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { returnUnstored(outcome.unstored, outcome.failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, outcome] { passFinished(outcome); }, Qt::QueuedConnection);
     });
 }
 
-void Intake::returnUnstored(const QStringList &entries, const QString &failure)
+void Intake::passFinished(const DrainOutcome &outcome)
 {
-    tslBufferUDPIn = entries + tslBufferUDPIn;
-    m_log.StatusMsg(QStringLiteral("Could not store %1 (%2); they wait for the next attempt")
-                        .arg(contactCount(entries.size()), failure));
-    if (!m_shutDown)
+    m_passRunning = false;
+    if (!outcome.unstored.isEmpty()) {
+        tslBufferUDPIn = outcome.unstored + tslBufferUDPIn;
+        m_log.StatusMsg(QStringLiteral("Could not store %1 (%2); they wait for the next attempt")
+                            .arg(contactCount(outcome.unstored.size()), outcome.failure));
+    }
+    const bool drainAgain = m_drainPending || !outcome.unstored.isEmpty();
+    m_drainPending = false;
+    if (drainAgain && !m_shutDown)
         timerDataToLocalDB.start();
 }
 
@@ -99,7 +108,7 @@ void Intake::shutdown()
     m_UDPServer.close();
     timerDataToLocalDB.stop();
     m_drainWorkers.waitForDone();
-    // Lines and returned entries that the finished passes posted to this thread.
+    // Lines and the outcome that the finished pass posted to this thread.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     if (tslBufferUDPIn.isEmpty())
         return;

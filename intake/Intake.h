@@ -1,8 +1,9 @@
 #pragma once
 // The contact intake of the main window: the UDP listener with its relay, the
 // inbound buffer tslBufferUDPIn, the drain timer and the drain passes, which
-// it starts on its worker pool and awaits at shutdown.
+// it runs one at a time on its worker pool and awaits at shutdown.
 
+#include "intake/DrainPass.h"
 #include "intake/UdpListener.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ Q_SIGNALS:
 private:
     void UDPServerUDPException(const QString &AMessage);
     void TimerDataToDb();
-    void returnUnstored(const QStringList &entries, const QString &failure);
+    void passFinished(const DrainOutcome &outcome);
 
     QString m_databasePath;
     ActivityLog &m_log;
@@ -61,5 +62,7 @@ private:
     QStringList tslBufferUDPIn;
     QTimer timerDataToLocalDB;
     QThreadPool m_drainWorkers;
+    bool m_passRunning = false;
+    bool m_drainPending = false; // the timer expired while a pass ran
     bool m_shutDown = false;
 };

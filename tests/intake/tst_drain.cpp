@@ -123,10 +123,11 @@ private Q_SLOTS:
         QCOMPARE(calls, (QStringList{"\"MODE\"", "x'); DROP TABLE logs; --", "TO", "FROM"}));
     }
 
-    // Another connection holds a write transaction beyond the busy time-out.
+    // Another connection holds a write transaction beyond the busy time-out;
+    // a datagram that arrives meanwhile waits behind the returned entries.
     void failedInsertLosesNothing()
     {
-        IntakeRig rig;
+        IntakeRig rig({}, 500);
         rig.send(IntakeRig::contact(QStringLiteral("EARLY")));
         QVERIFY(rig.waitForRows(1));
         Database locker;
@@ -134,20 +135,22 @@ private Q_SLOTS:
         locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
         for (const char *call : {"A", "B", "C"})
             rig.send(IntakeRig::contact(call));
+        QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 3);
+        QTRY_VERIFY(rig.engine().intake().inboundBuffer().isEmpty());
+        rig.send(IntakeRig::contact(QStringLiteral("D")));
+
         const QString waiting = QStringLiteral("Could not store 3 contacts (database is locked); they wait for the next attempt");
         QVERIFY(rig.waitForLine(waiting, Database::BusyTimeoutMs + 5000));
-        rig.send(IntakeRig::contact(QStringLiteral("D")));
-        QTRY_COMPARE(rig.engine().intake().inboundBuffer(), (QStringList{QString::fromUtf8(IntakeRig::contact("A")),
-                                                                         QString::fromUtf8(IntakeRig::contact("B")),
-                                                                         QString::fromUtf8(IntakeRig::contact("C")),
-                                                                         QString::fromUtf8(IntakeRig::contact("D"))}));
+        QStringList expected;
+        for (const char *call : {"A", "B", "C", "D"})
+            expected << QString::fromUtf8(IntakeRig::contact(call));
+        QCOMPARE(rig.engine().intake().inboundBuffer(), expected);
         locker.exec(QStringLiteral("COMMIT"));
         QVERIFY(rig.waitForRows(5, Database::BusyTimeoutMs + 5000));
         QStringList calls;
         for (const QStringList &row : rig.rows())
             calls << row[3];
-        QCOMPARE(calls.mid(0, 1), QStringList{"EARLY"});
-        QCOMPARE(calls.mid(1), (QStringList{"D", "C", "B", "A"}));
+        QCOMPARE(calls, (QStringList{"EARLY", "D", "C", "B", "A"}));
     }
 
     void shutdownStoresTheBuffer()
