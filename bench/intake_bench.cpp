@@ -44,7 +44,10 @@ qint64 statusKiB(const char *key)
 
 qint64 rowCount(Database &db)
 {
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM logs")).first().value(QStringLiteral("n")).toLongLong();
+    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM logs"))
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
 }
 
 std::unique_ptr<ClientEngine> startEngine(const QString &path, int drainIntervalMs)
@@ -125,8 +128,9 @@ double plainSqliteInsertsPerSecond(const QString &dir, int count)
     clock.start();
     for (int index = 0; index < count; ++index) {
         const QByteArray call = "DX/" + QByteArray::number(index, 36);
-        const char *values[] = {"", "2024-01-15 18:30:05", "OWNCALL", call.constData(), "14000", "CW",
-                                "599", "599", "", "", "", ""};
+        const char *values[] = {
+            "", "2024-01-15 18:30:05", "OWNCALL", call.constData(), "14000", "CW", "599", "599", "", "", "",
+            ""};
         for (int column = 0; column < 12; ++column)
             sqlite3_bind_text(insert, column + 1, values[column], -1, SQLITE_TRANSIENT);
         sqlite3_step(insert);

@@ -49,8 +49,8 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
         case QXmlStreamReader::EndElement:
             if (depth == 2) {
                 doc.children.append({childName, childNested ? std::nullopt
-                                                             : std::optional<QString>(
-                                                                 TextRules::trimmed(childText).toString())});
+                                                            : std::optional<QString>(
+                                                                  TextRules::trimmed(childText).toString())});
             }
             --depth;
             break;
@@ -66,8 +66,8 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
 
 bool IsXmlContactInfo(QStringView S)
 {
-    return TextRules::containsNoCase(S, u"<CONTACTINFO")
-           || TextRules::startsWithNoCase(TextRules::trimmed(S), u"<?XML");
+    return TextRules::containsNoCase(S, u"<CONTACTINFO") ||
+           TextRules::startsWithNoCase(TextRules::trimmed(S), u"<?XML");
 }
 
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName)
@@ -79,9 +79,8 @@ std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &
     return QString();
 }
 
-bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString &Mode,
-                         QString &BandOrFreq, QString &TimeStamp, QString &Snt, QString &Rcv,
-                         QString &Grid, QString &OperatorCall)
+bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString &Mode, QString &BandOrFreq,
+                         QString &TimeStamp, QString &Snt, QString &Rcv, QString &Grid, QString &OperatorCall)
 {
     MyCall.clear();
     Call_.clear();
@@ -96,10 +95,15 @@ bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString
     const XmlContactDocument doc = parseXmlContactDocument(S);
     if (!doc.wellFormed)
         return false;
-    const std::pair<QString *, const char *> wanted[] = {
-        {&TimeStamp, "timestamp"}, {&MyCall, "mycall"}, {&OperatorCall, "operator"},
-        {&Mode, "mode"},           {&BandOrFreq, "band"}, {&Call_, "call"},
-        {&Snt, "snt"},             {&Rcv, "rcv"},        {&Grid, "gridsquare"}};
+    const std::pair<QString *, const char *> wanted[] = {{&TimeStamp, "timestamp"},
+                                                         {&MyCall, "mycall"},
+                                                         {&OperatorCall, "operator"},
+                                                         {&Mode, "mode"},
+                                                         {&BandOrFreq, "band"},
+                                                         {&Call_, "call"},
+                                                         {&Snt, "snt"},
+                                                         {&Rcv, "rcv"},
+                                                         {&Grid, "gridsquare"}};
     for (const auto &[output, name] : wanted) {
         const std::optional<QString> text = XmlGetText(doc, QLatin1String(name));
         if (!text)
@@ -145,12 +149,18 @@ QString frequencyByBand(const QString &band)
         const char *frequency;
     };
     static const Row table[] = {
-        {{"160", "1.8"}, "1800"},        {{"80", "3.5"}, "3500"},
-        {{"60", "5.3"}, "5351"},         {{"40", "7", "7.0"}, "7000"},
-        {{"30", "10", "10.1"}, "10100"}, {{"20", "14", "14.0"}, "14000"},
-        {{"17", "18", "18.1"}, "18068"}, {{"15", "21", "21.0"}, "21000"},
-        {{"12", "24", "24.9"}, "24890"}, {{"28", "28.0"}, "28000"},
-        {{"6", "50", "50.0"}, "50000"},  {{"2", "144", "144.0"}, "144000"},
+        {{"160", "1.8"}, "1800"},
+        {{"80", "3.5"}, "3500"},
+        {{"60", "5.3"}, "5351"},
+        {{"40", "7", "7.0"}, "7000"},
+        {{"30", "10", "10.1"}, "10100"},
+        {{"20", "14", "14.0"}, "14000"},
+        {{"17", "18", "18.1"}, "18068"},
+        {{"15", "21", "21.0"}, "21000"},
+        {{"12", "24", "24.9"}, "24890"},
+        {{"28", "28.0"}, "28000"},
+        {{"6", "50", "50.0"}, "50000"},
+        {{"2", "144", "144.0"}, "144000"},
         {{"70CM", "430", "440"}, "430000"},
     };
     for (const Row &row : table) {

@@ -13,7 +13,7 @@ struct XmlContactDocument
 {
     struct Child
     {
-        QString name; // as written, namespace prefix included
+        QString name;                // as written, namespace prefix included
         std::optional<QString> text; // trimmed; none when it holds child elements
     };
     bool wellFormed = false;
@@ -32,9 +32,9 @@ bool IsXmlContactInfo(QStringView S);
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName);
 
 // True when the record was read and MyCall, Call_ and Mode are all non-empty.
-bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString &Mode,
-                         QString &BandOrFreq, QString &TimeStamp, QString &Snt, QString &Rcv,
-                         QString &Grid, QString &OperatorCall);
+bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString &Mode, QString &BandOrFreq,
+                         QString &TimeStamp, QString &Snt, QString &Rcv, QString &Grid,
+                         QString &OperatorCall);
 
 // The value after the first tag whose name starts with `tagName` (no case),
 // up to the next "<" or ">", untrimmed; empty when absent.

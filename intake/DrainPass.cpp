@@ -28,8 +28,7 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<b
     : m_databasePath(std::move(databasePath))
     , m_log(log)
     , m_bolDevMode(devMode)
-{
-}
+{}
 
 QString DrainPass::insertStatement()
 {

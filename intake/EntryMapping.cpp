@@ -32,8 +32,8 @@ QString adifDatetime(const QString &strADIFDate, const QString &strADIFTime)
 std::optional<ContactRecord> fromXml(const QString &str, QStringList &messages)
 {
     QString xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid, xmlOp;
-    if (!ParseContactInfoXML(str, xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv,
-                             xmlGrid, xmlOp))
+    if (!ParseContactInfoXML(str, xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid,
+                             xmlOp))
         return std::nullopt;
     ContactRecord record;
     record.strDatetime = xmlTS;

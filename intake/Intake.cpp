@@ -81,7 +81,8 @@ void Intake::TimerDataToDb()
     m_passRunning = true;
     m_drainWorkers.start([this, tslLocalBuff = std::move(tslLocalBuff)] {
         const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(tslLocalBuff);
-        QMetaObject::invokeMethod(this, [this, outcome] { passFinished(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { passFinished(outcome); }, Qt::QueuedConnection);
     });
 }
 
@@ -112,7 +113,8 @@ void Intake::shutdown()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     if (tslBufferUDPIn.isEmpty())
         return;
-    const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(std::move(tslBufferUDPIn));
+    const DrainOutcome outcome =
+        DrainPass(m_databasePath, m_log, m_bolDevMode).run(std::move(tslBufferUDPIn));
     tslBufferUDPIn.clear();
     if (!outcome.unstored.isEmpty())
         m_log.StatusMsg(QStringLiteral("Could not store %1 before closing (%2)")

@@ -6,8 +6,7 @@
 UdpListener::UdpListener(QObject *parent)
     : QObject(parent)
     , m_receiveBuffer(MaxDatagramSize, Qt::Uninitialized)
-{
-}
+{}
 
 UdpListener::~UdpListener()
 {
@@ -64,9 +63,11 @@ void UdpListener::receivePending()
             return;
         }
         if (size > MaxDatagramSize) {
-            Q_EMIT receiveFailed(QStringLiteral("a datagram of %1 bytes is longer than the %2-byte receive buffer; it was dropped")
-                                     .arg(size)
-                                     .arg(MaxDatagramSize));
+            Q_EMIT receiveFailed(
+                QStringLiteral(
+                    "a datagram of %1 bytes is longer than the %2-byte receive buffer; it was dropped")
+                    .arg(size)
+                    .arg(MaxDatagramSize));
             continue;
         }
         Q_EMIT datagramReceived(QByteArray(m_receiveBuffer.constData(), received));

@@ -59,9 +59,10 @@ QByteArray adifContact(const ContactFields &f, const QString &timestamp)
 
 QByteArray contactDatagram(const ContactFields &fields, ContactFormat format)
 {
-    const QString timestamp = fields.timestamp.isEmpty()
-                                  ? QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                  : fields.timestamp;
+    const QString timestamp =
+        fields.timestamp.isEmpty()
+            ? QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            : fields.timestamp;
     return format == ContactFormat::Xml ? xmlContact(fields, timestamp) : adifContact(fields, timestamp);
 }
 

@@ -83,7 +83,8 @@ int main(int argc, char *argv[])
     Target target;
     bool portOk = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
-    if (!target.address.setAddress(parser.value(QStringLiteral("host"))) || !portOk || port == 0 || port > 65535) {
+    if (!target.address.setAddress(parser.value(QStringLiteral("host"))) || !portOk || port == 0 ||
+        port > 65535) {
         std::fprintf(stderr, "host must be an IP address and port 1 to 65535\n");
         return 2;
     }
@@ -93,7 +94,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "format must be xml or adif\n");
         return 2;
     }
-    const ContactFormat format = formatName == QLatin1String("xml") ? ContactFormat::Xml : ContactFormat::Adif;
+    const ContactFormat format =
+        formatName == QLatin1String("xml") ? ContactFormat::Xml : ContactFormat::Adif;
 
     ContactFields fields;
     fields.mycall = parser.value(QStringLiteral("mycall"));

@@ -7,8 +7,9 @@ IntakeRig::IntakeRig(const QString &configUpdate, int drainIntervalMs)
     : m_engine(std::make_unique<ClientEngine>(databasePath()))
 {
     m_engine->log().setEchoToStdout(false);
-    QObject::connect(&m_engine->log(), &ActivityLog::lineAdded, &m_engine->log(),
-                     [this](const QString &line) { m_lines << line.mid(QStringLiteral("[HH:MM:SS] ").size()); });
+    QObject::connect(
+        &m_engine->log(), &ActivityLog::lineAdded, &m_engine->log(),
+        [this](const QString &line) { m_lines << line.mid(QStringLiteral("[HH:MM:SS] ").size()); });
     m_engine->startDatabase();
     m_lines.clear();
     m_engine->db().exec(QStringLiteral("UPDATE config SET QSOBroadcastPort = 0"));

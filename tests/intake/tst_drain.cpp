@@ -98,13 +98,22 @@ private Q_SLOTS:
         const QString received = QStringLiteral("----------------- UDP RECEIVED -----------------");
         const QString ruler(48, QLatin1Char('-'));
         auto entry = [](const QString &call) { return QString::fromUtf8(IntakeRig::contact(call)); };
-        const QStringList expected = QStringList{"Enabling developer mode..."} + QStringList(5, received)
-                                     + QStringList{entry("C"), ruler, IntakeRig::qsoLineOf("C"),
-                                                   "<cALl:2>DX", ruler, "Datetime not regonized (empty)",
-                                                   "From not regonized (empty)", "Mode not regonized (empty)",
-                                                   "Frequency not regonized (empty)",
-                                                   entry("B"), ruler, IntakeRig::qsoLineOf("B"),
-                                                   entry("A"), ruler, IntakeRig::qsoLineOf("A")};
+        const QStringList expected = QStringList{"Enabling developer mode..."} + QStringList(5, received) +
+                                     QStringList{entry("C"),
+                                                 ruler,
+                                                 IntakeRig::qsoLineOf("C"),
+                                                 "<cALl:2>DX",
+                                                 ruler,
+                                                 "Datetime not regonized (empty)",
+                                                 "From not regonized (empty)",
+                                                 "Mode not regonized (empty)",
+                                                 "Frequency not regonized (empty)",
+                                                 entry("B"),
+                                                 ruler,
+                                                 IntakeRig::qsoLineOf("B"),
+                                                 entry("A"),
+                                                 ruler,
+                                                 IntakeRig::qsoLineOf("A")};
         QCOMPARE(rig.lines(), expected);
         const QList<QStringList> rows = rig.rows();
         QCOMPARE(rows.size(), 3);
@@ -139,7 +148,8 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.engine().intake().inboundBuffer().isEmpty());
         rig.send(IntakeRig::contact(QStringLiteral("D")));
 
-        const QString waiting = QStringLiteral("Could not store 3 contacts (database is locked); they wait for the next attempt");
+        const QString waiting =
+            QStringLiteral("Could not store 3 contacts (database is locked); they wait for the next attempt");
         QVERIFY(rig.waitForLine(waiting, Database::BusyTimeoutMs + 5000));
         QStringList expected;
         for (const char *call : {"A", "B", "C", "D"})
@@ -160,7 +170,8 @@ private Q_SLOTS:
             rig.send(IntakeRig::contact(call));
         QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 3);
         rig.engine().shutdown();
-        QCOMPARE(rig.lines(), (QStringList{IntakeRig::qsoLineOf("C"), IntakeRig::qsoLineOf("B"), IntakeRig::qsoLineOf("A")}));
+        QCOMPARE(rig.lines(), (QStringList{IntakeRig::qsoLineOf("C"), IntakeRig::qsoLineOf("B"),
+                                           IntakeRig::qsoLineOf("A")}));
         Database db;
         db.open(rig.databasePath());
         QCOMPARE(db.query(QStringLiteral("SELECT COUNT(*) AS n FROM logs")).first().value("n").toInt(), 3);
@@ -184,14 +195,17 @@ private Q_SLOTS:
              " PRIMARY KEY ([id]))",
              "CREATE TABLE [profiles] ([callsign] TEXT, [hash] TEXT, PRIMARY KEY ([callsign]))",
              "CREATE TABLE [config] ([QSOBroadcastPort] INTEGER, [ProxyUDP] TEXT, [ProxyUDPPort] INTEGER)",
-             QStringLiteral("INSERT INTO config VALUES (%1, 'Y', %2)").arg(port).arg(relayReceiver.localPort())});
+             QStringLiteral("INSERT INTO config VALUES (%1, 'Y', %2)")
+                 .arg(port)
+                 .arg(relayReceiver.localPort())});
         client.start();
         QVERIFY(client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")));
 
         QUdpSocket sender;
         QDeadlineTimer deadline(10000);
         for (int n = 0; !relayReceiver.hasPendingDatagrams() && !deadline.hasExpired(); ++n) {
-            sender.writeDatagram(IntakeRig::contact(QStringLiteral("LAST%1").arg(n)), QHostAddress(QHostAddress::LocalHost), port);
+            sender.writeDatagram(IntakeRig::contact(QStringLiteral("LAST%1").arg(n)),
+                                 QHostAddress(QHostAddress::LocalHost), port);
             relayReceiver.waitForReadyRead(20);
         }
         QCOMPARE(client.terminate(), 0);
@@ -211,7 +225,6 @@ private Q_SLOTS:
             QVERIFY(client.output().contains(IntakeRig::qsoLineOf(call)));
         }
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestDrain)

@@ -15,7 +15,8 @@ const QString Frequency = QStringLiteral("Frequency not regonized (empty)");
 
 QString xml(const QString &children)
 {
-    return QStringLiteral("<?xml version=\"1.0\"?><contactinfo>") + children + QStringLiteral("</contactinfo>");
+    return QStringLiteral("<?xml version=\"1.0\"?><contactinfo>") + children +
+           QStringLiteral("</contactinfo>");
 }
 
 const QString XmlContact = QStringLiteral(
@@ -31,13 +32,13 @@ ContactRecord record(const QStringList &f)
 
 QStringList fields(const ContactRecord &r)
 {
-    return {r.strContest, r.strDatetime, r.strFrom, r.strTo, r.strFrequency, r.strMode,
-            r.strRSTRecv, r.strRSTSent, r.strEXCRecv, r.strEXCSent, r.strOperator, r.strGrid};
+    return {r.strContest, r.strDatetime, r.strFrom,    r.strTo,      r.strFrequency, r.strMode,
+            r.strRSTRecv, r.strRSTSent,  r.strEXCRecv, r.strEXCSent, r.strOperator,  r.strGrid};
 }
 
-const QString AdifBase = QStringLiteral(
-    "<mycall:3>OWN<call:2>DX<mode:2>CW<band:3>20m<rst_rcvd:3>599<rst_sent:3>579"
-    "<qso_date:8>20240115<time_on:6>183005");
+const QString AdifBase =
+    QStringLiteral("<mycall:3>OWN<call:2>DX<mode:2>CW<band:3>20m<rst_rcvd:3>599<rst_sent:3>579"
+                   "<qso_date:8>20240115<time_on:6>183005");
 
 } // namespace
 
@@ -54,52 +55,76 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
 
         QTest::newRow("xml contact") << xml(XmlContact) << true
-            << QStringList{"", "2024-01-15 18:30:05", "OWNCALL", "DXCALL", "14000", "CW", "599", "599", "", "", "", ""}
-            << QStringList{};
+                                     << QStringList{"",        "2024-01-15 18:30:05",
+                                                    "OWNCALL", "DXCALL",
+                                                    "14000",   "CW",
+                                                    "599",     "599",
+                                                    "",        "",
+                                                    "",        ""}
+                                     << QStringList{};
         QTest::newRow("xml without timestamp")
             << xml(QString(XmlContact).remove(QStringLiteral("<timestamp>2024-01-15 18:30:05</timestamp>")))
             << false << QStringList{} << QStringList{Datetime};
-        QTest::newRow("xml without band") << xml(QString(XmlContact).remove(QStringLiteral("<band>14</band>")))
-                                          << false << QStringList{} << QStringList{};
-        QTest::newRow("xml unreadable") << xml(XmlContact).chopped(3) << false << QStringList{} << QStringList{};
-        QTest::newRow("no call in any case") << "<mycal:3>OWN<mode:2>CW" << false << QStringList{} << QStringList{};
+        QTest::newRow("xml without band")
+            << xml(QString(XmlContact).remove(QStringLiteral("<band>14</band>"))) << false << QStringList{}
+            << QStringList{};
+        QTest::newRow("xml unreadable")
+            << xml(XmlContact).chopped(3) << false << QStringList{} << QStringList{};
+        QTest::newRow("no call in any case")
+            << "<mycal:3>OWN<mode:2>CW" << false << QStringList{} << QStringList{};
         QTest::newRow("empty entry") << "" << false << QStringList{} << QStringList{};
-        QTest::newRow("adif from date and time") << AdifBase << true
-            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14000", "CW", "599", "579", "", "", "", ""}
+        QTest::newRow("adif from date and time")
+            << AdifBase << true
+            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14000", "CW", "599", "579", "", "", "",
+                           ""}
             << QStringList{};
-        QTest::newRow("txfreq before freq") << AdifBase + "<txfreq:7>14025.5<freq:7>14.0255" << true
-            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14025.5", "CW", "599", "579", "", "", "", ""}
+        QTest::newRow("txfreq before freq")
+            << AdifBase + "<txfreq:7>14025.5<freq:7>14.0255" << true
+            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14025.5", "CW", "599", "579", "", "", "",
+                           ""}
             << QStringList{};
-        QTest::newRow("freq before band") << AdifBase + "<freq:7>14.0255" << true
-            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14.0255", "CW", "599", "579", "", "", "", ""}
+        QTest::newRow("freq before band")
+            << AdifBase + "<freq:7>14.0255" << true
+            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14.0255", "CW", "599", "579", "", "", "",
+                           ""}
             << QStringList{};
         QTest::newRow("station callsign, exchanges, operator, grid, contest")
             << "<contestname:2>CQ<timestamp>2024-01-15 18:30<station_callsign:3>STA<call:2>DX<mode:2>CW"
                "<freq:4>7000<rcv:3>599<snt:3>599<exch1:1>R<exch2:1>S<operator:2>OP<gridsquare:4>JO91"
-            << true << QStringList{"CQ", "2024-01-15 18:30", "STA", "DX", "7000", "CW", "599", "599", "R", "S", "OP", "JO91"}
+            << true
+            << QStringList{"CQ",  "2024-01-15 18:30", "STA", "DX", "7000", "CW", "599", "599", "R", "S", "OP",
+                           "JO91"}
             << QStringList{};
         QTest::newRow("exchange1 before exch1")
             << AdifBase + "<exchange1:1>A<exch1:1>B<exchange2:1>C<exch2:1>D" << true
-            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14000", "CW", "599", "579", "A", "C", "", ""}
+            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14000", "CW", "599", "579", "A", "C", "",
+                           ""}
             << QStringList{};
         QTest::newRow("no from, no mode") << "<call:2>DX<band:3>20m<rst_rcvd:3>599<rst_sent:3>579<timestamp>T"
                                           << false << QStringList{} << QStringList{From, Mode};
-        QTest::newRow("every message in order") << "<call:2>DX" << false << QStringList{}
-                                                << QStringList{Datetime, From, Mode, Frequency};
-        QTest::newRow("no received report: silent") << QString(AdifBase).remove(QStringLiteral("<rst_rcvd:3>599"))
-                                                    << false << QStringList{} << QStringList{};
-        QTest::newRow("four-digit time") << QString(AdifBase).replace(QStringLiteral("<time_on:6>183005"), QStringLiteral("<time_on:4>1830"))
-            << true << QStringList{"", "2024-01-15 18:30:", "OWN", "DX", "14000", "CW", "599", "579", "", "", "", ""}
+        QTest::newRow("every message in order")
+            << "<call:2>DX" << false << QStringList{} << QStringList{Datetime, From, Mode, Frequency};
+        QTest::newRow("no received report: silent")
+            << QString(AdifBase).remove(QStringLiteral("<rst_rcvd:3>599")) << false << QStringList{}
+            << QStringList{};
+        QTest::newRow("four-digit time")
+            << QString(AdifBase).replace(QStringLiteral("<time_on:6>183005"),
+                                         QStringLiteral("<time_on:4>1830"))
+            << true
+            << QStringList{"", "2024-01-15 18:30:", "OWN", "DX", "14000", "CW", "599", "579", "", "", "", ""}
             << QStringList{};
         QTest::newRow("trailing blanks kept")
             << "<call:2>DX <mycall:3>OWN <mode:2>CW <freq:2>14 <rst_rcvd:3>599 <rst_sent:3>579 <timestamp>T "
-            << true << QStringList{"", "T ", "OWN ", "DX ", "14 ", "CW ", "599 ", "579 ", "", "", "", ""} << QStringList{};
-        QTest::newRow("only a time, no date") << QString(AdifBase).remove(QStringLiteral("<qso_date:8>20240115"))
-                                              << false << QStringList{} << QStringList{Datetime};
+            << true << QStringList{"", "T ", "OWN ", "DX ", "14 ", "CW ", "599 ", "579 ", "", "", "", ""}
+            << QStringList{};
+        QTest::newRow("only a time, no date")
+            << QString(AdifBase).remove(QStringLiteral("<qso_date:8>20240115")) << false << QStringList{}
+            << QStringList{Datetime};
         QTest::newRow("tags without >") << "<call DX <mode CW <mycall OWN" << false << QStringList{}
                                         << QStringList{Datetime, From, Mode, Frequency};
-        QTest::newRow("comma band") << QString(AdifBase).replace(QStringLiteral("<band:3>20m"), QStringLiteral("<band:3>3,5"))
-            << true << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "3500", "CW", "599", "579", "", "", "", ""}
+        QTest::newRow("comma band")
+            << QString(AdifBase).replace(QStringLiteral("<band:3>20m"), QStringLiteral("<band:3>3,5")) << true
+            << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "3500", "CW", "599", "579", "", "", "", ""}
             << QStringList{};
     }
     void mapping()
@@ -128,9 +153,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("record");
         QTest::addColumn<QString>("line");
-        QTest::newRow("xml, no exchange")
-            << QStringList{"", "2024-01-15 18:30:05", "OWNCALL", "DXCALL", "14000", "CW", "599", "599", "", "S", "OP", "JO"}
-            << " - QSO: [2024-01-15 18:30:05] DXCALL (14000 - CW) RST 599/599";
+        QTest::newRow("xml, no exchange") << QStringList{"",        "2024-01-15 18:30:05",
+                                                         "OWNCALL", "DXCALL",
+                                                         "14000",   "CW",
+                                                         "599",     "599",
+                                                         "",        "S",
+                                                         "OP",      "JO"}
+                                          << " - QSO: [2024-01-15 18:30:05] DXCALL (14000 - CW) RST 599/599";
         QTest::newRow("contest and exchange")
             << QStringList{"CQ", "T", "OWN", "DX", "7000", "SSB", "59", "57", "R", "S", "", ""}
             << "CQ - QSO: [T] DX (7000 - SSB) RST 59/57 EXCHANGE R";
@@ -147,11 +176,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QStringList>("record");
-        QTest::newRow("xml") << int(ContactFormat::Xml)
-                             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX&/P", "7000", "SSB", "57", "59", "", "", "OP", "JO91"};
-        QTest::newRow("adif") << int(ContactFormat::Adif)
-                              << QStringList{"CQ ", "2024-01-15 18:30:05", "OWN ", "DX&/P ", "7000", "SSB ", "57 ",
-                                             "59 ", "", "", "OP ", "JO91 "};
+        QTest::newRow("xml") << int(ContactFormat::Xml) << QStringList{"",     "2024-01-15 18:30:05",
+                                                                       "OWN",  "DX&/P",
+                                                                       "7000", "SSB",
+                                                                       "57",   "59",
+                                                                       "",     "",
+                                                                       "OP",   "JO91"};
+        QTest::newRow("adif") << int(ContactFormat::Adif) << QStringList{"CQ ",  "2024-01-15 18:30:05",
+                                                                         "OWN ", "DX&/P ",
+                                                                         "7000", "SSB ",
+                                                                         "57 ",  "59 ",
+                                                                         "",     "",
+                                                                         "OP ",  "JO91 "};
     }
     void senderContacts()
     {

@@ -25,7 +25,8 @@ private Q_SLOTS:
         QTest::newRow("line breaks removed") << QByteArray("abc\r\ndef") << QStringList{"abcdef"};
         QTest::newRow("utf-8") << QByteArray("\xC3\xA9") << QStringList{"\u00E9"};
         QTest::newRow("invalid utf-8") << QByteArray("\xE9") << QStringList{"\uFFFD"};
-        QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QStringList{QStringLiteral("a") + QChar(0) + "b"};
+        QTest::newRow("NUL kept") << QByteArray("a\0b", 3)
+                                  << QStringList{QStringLiteral("a") + QChar(0) + "b"};
     }
     void buffering()
     {
@@ -71,8 +72,9 @@ private Q_SLOTS:
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
         const qint64 port = proxyPort == -1 ? receiver.localPort() : proxyPort;
-        IntakeRig rig(QStringLiteral("UPDATE config SET ProxyUDP = '%1', ProxyUDPPort = %2").arg(proxyUDP).arg(port),
-                      HoldBufferMs);
+        IntakeRig rig(
+            QStringLiteral("UPDATE config SET ProxyUDP = '%1', ProxyUDPPort = %2").arg(proxyUDP).arg(port),
+            HoldBufferMs);
 
         const QByteArray datagram("abc\r\ndef\xE9\0<call>X", 18);
         rig.send(datagram);
@@ -95,10 +97,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("port"); // "held": a port another socket holds
         QTest::addColumn<QString>("expected");
-        QTest::newRow("held, shared mode") << "held-shared" << "UDP bind failed: port ";
-        QTest::newRow("held, exclusive") << "held" << "UDP bind failed: port ";
-        QTest::newRow("above 65535") << "70000" << "UDP bind failed: port 70000 is outside 0 to 65535";
-        QTest::newRow("negative") << "-1" << "UDP bind failed: port -1 is outside 0 to 65535";
+        QTest::newRow("held, shared mode") << "held-shared"
+                                           << "UDP bind failed: port ";
+        QTest::newRow("held, exclusive") << "held"
+                                         << "UDP bind failed: port ";
+        QTest::newRow("above 65535") << "70000"
+                                     << "UDP bind failed: port 70000 is outside 0 to 65535";
+        QTest::newRow("negative") << "-1"
+                                  << "UDP bind failed: port -1 is outside 0 to 65535";
     }
     void portThatCannotBeBoundIsReported()
     {
@@ -132,8 +138,9 @@ private Q_SLOTS:
         IntakeRig rig;
         QVERIFY(rig.port() != 0);
         QUdpSocket intruder;
-        QVERIFY(!intruder.bind(QHostAddress::AnyIPv4, rig.port(),
-                               shareAddress ? QAbstractSocket::ShareAddress : QAbstractSocket::DontShareAddress));
+        QVERIFY(
+            !intruder.bind(QHostAddress::AnyIPv4, rig.port(),
+                           shareAddress ? QAbstractSocket::ShareAddress : QAbstractSocket::DontShareAddress));
     }
 
     void rebindMovesToTheNewPortAndKeepsTheBuffer()
@@ -170,16 +177,18 @@ private Q_SLOTS:
         QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("AFTER"))));
         QCOMPARE(rig.rows().size(), 1);
         QCOMPARE(rig.lines(),
-                 (QStringList{"UDP Exception: a datagram of 6000 bytes is longer than the 5120-byte receive buffer; "
-                              "it was dropped",
-                              IntakeRig::qsoLineOf(QStringLiteral("AFTER"))}));
+                 (QStringList{
+                     "UDP Exception: a datagram of 6000 bytes is longer than the 5120-byte receive buffer; "
+                     "it was dropped",
+                     IntakeRig::qsoLineOf(QStringLiteral("AFTER"))}));
     }
 
     void hostileInputNeverStopsTheListener()
     {
         QByteArray laughs("<?xml version=\"1.0\"?><!DOCTYPE c [<!ENTITY a \"aaaaaaaaaa\">");
         for (char level = 'b'; level <= 'j'; ++level)
-            laughs += QByteArray("<!ENTITY ") + level + " \"" + (QByteArray("&") + char(level - 1) + ";").repeated(10) + "\">";
+            laughs += QByteArray("<!ENTITY ") + level + " \"" +
+                      (QByteArray("&") + char(level - 1) + ";").repeated(10) + "\">";
         laughs += "]><contactinfo><mycall>A</mycall><mode>CW</mode><call>&j;</call></contactinfo>";
         const QList<QByteArray> hostile = {
             QByteArray(),
@@ -188,8 +197,8 @@ private Q_SLOTS:
             QByteArray("<call:2>DX\0<mycall:3>OWN\0", 26),
             QByteArray("<?xml version=\"1.0\"?><contactinfo><call>DX</call><mycall>"),
             QByteArray("<contactinfo>") + QByteArray("<a>").repeated(1600) + "<call>X</call>",
-            QByteArray("<?xml version=\"1.0\"?><contactinfo>") + QByteArray("<a>").repeated(1600)
-                + QByteArray("</a>").repeated(1200),
+            QByteArray("<?xml version=\"1.0\"?><contactinfo>") + QByteArray("<a>").repeated(1600) +
+                QByteArray("</a>").repeated(1200),
             laughs,
             QByteArray("<call <mycall <mode <freq <rst_rcvd <rst_sent <timestamp"),
             QByteArray("<<<<>>>>call<:>:<>"),
