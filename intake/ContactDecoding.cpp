@@ -47,11 +47,10 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
                 childText += reader.text();
             break;
         case QXmlStreamReader::EndElement:
-            if (depth == 2) {
-                doc.children.append({childName, childNested ? std::nullopt
-                                                            : std::optional<QString>(
-                                                                  TextRules::trimmed(childText).toString())});
-            }
+            if (depth == 2 && childNested)
+                doc.children.append({childName, std::nullopt});
+            else if (depth == 2)
+                doc.children.append({childName, TextRules::trimmed(childText).toString()});
             --depth;
             break;
         default:
