@@ -54,7 +54,7 @@ private Q_SLOTS:
     void relay_data()
     {
         QTest::addColumn<QString>("proxyUDP");
-        QTest::addColumn<qint64>("proxyPort"); // -1: the receiver's port
+        QTest::addColumn<qint64>("proxyPort"); // -1: the receiver's port, -2: a closed port
         QTest::addColumn<bool>("relayed");
         QTest::newRow("Y and a port") << "Y" << qint64(-1) << true;
         QTest::newRow("lower-case y") << "y" << qint64(-1) << false;
@@ -63,6 +63,7 @@ private Q_SLOTS:
         QTest::newRow("port 0") << "Y" << qint64(0) << false;
         QTest::newRow("negative port") << "Y" << qint64(-5) << false;
         QTest::newRow("port 70000") << "Y" << qint64(70000) << false;
+        QTest::newRow("closed port") << "Y" << qint64(-2) << false;
     }
     void relay()
     {
@@ -71,20 +72,26 @@ private Q_SLOTS:
         QFETCH(bool, relayed);
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        const qint64 port = proxyPort == -1 ? receiver.localPort() : proxyPort;
+        QUdpSocket closed;
+        QVERIFY(closed.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        const quint16 closedPort = closed.localPort();
+        closed.close();
+        const qint64 port = proxyPort == -1 ? receiver.localPort() : proxyPort == -2 ? closedPort : proxyPort;
         IntakeRig rig(
             QStringLiteral("UPDATE config SET ProxyUDP = '%1', ProxyUDPPort = %2").arg(proxyUDP).arg(port),
             HoldBufferMs);
 
-        const QByteArray datagram("abc\r\ndef\xE9\0<call>X", 18);
+        const QByteArray datagram("abc\r\ndef\xE9\0<call>X", 17);
         rig.send(datagram);
-        QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 1);
+        rig.send(datagram);
+        QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 2);
         QCOMPARE(rig.lines(), QStringList{});
         if (!relayed) {
             QVERIFY(!receiver.waitForReadyRead(100));
             return;
         }
         QTRY_VERIFY(receiver.hasPendingDatagrams());
+        QCOMPARE(rig.engine().intake().inboundBuffer().first(), QStringLiteral("abcdef\uFFFD") + QChar(0) + "<call>X");
         QHostAddress from;
         quint16 fromPort = 0;
         QByteArray received(8192, '\0');
