@@ -1,5 +1,6 @@
 #include "intake/UdpListener.h"
 
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -17,6 +18,8 @@ bool UdpListener::bind(quint16 port, QString &error)
 {
     close();
     auto *socket = new QUdpSocket(this);
+    // A local listener never goes through a proxy, whatever the environment says.
+    socket->setProxy(QNetworkProxy::NoProxy);
     // Qt turns broadcast permission on for every UDP socket it creates; the
     // explicit mode keeps SO_REUSEADDR off, so a port in use fails here.
     if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {

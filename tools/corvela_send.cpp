@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     fields.contest = parser.value(QStringLiteral("contest"));
 
     QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
     if (parser.isSet(QStringLiteral("file"))) {
         QFile file(parser.value(QStringLiteral("file")));
         if (!file.open(QIODevice::ReadOnly)) {

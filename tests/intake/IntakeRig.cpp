@@ -1,11 +1,13 @@
 #include "IntakeRig.h"
 
 #include <QDeadlineTimer>
+#include <QNetworkProxy>
 #include <QTest>
 
 IntakeRig::IntakeRig(const QString &configUpdate, int drainIntervalMs)
     : m_engine(std::make_unique<ClientEngine>(databasePath()))
 {
+    m_sender.setProxy(QNetworkProxy::NoProxy);
     m_engine->log().setEchoToStdout(false);
     QObject::connect(
         &m_engine->log(), &ActivityLog::lineAdded, &m_engine->log(),

@@ -91,7 +91,8 @@ private Q_SLOTS:
             return;
         }
         QTRY_VERIFY(receiver.hasPendingDatagrams());
-        QCOMPARE(rig.engine().intake().inboundBuffer().first(), QStringLiteral("abcdef\uFFFD") + QChar(0) + "<call>X");
+        QCOMPARE(rig.engine().intake().inboundBuffer().first(),
+                 QStringLiteral("abcdef\uFFFD") + QChar(0) + "<call>X");
         QHostAddress from;
         quint16 fromPort = 0;
         QByteArray received(8192, '\0');
