@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
@@ -68,14 +69,15 @@ double endToEnd(const QString &dir, int count)
     auto engine = startEngine(dir + QStringLiteral("/e2e-%1.db").arg(count), Intake::DrainIntervalMs);
     const quint16 port = engine->intake().listeningPort();
     if (count == 1000)
-        std::printf("listener receive buffer granted by the kernel: %d bytes (1 MiB requested)\n",
-                    engine->intake().receiveBufferSize());
+        std::printf("listener receive buffer: %d bytes requested, %d bytes granted by the kernel\n",
+                    UdpListener::RequestedReceiveBufferSize, engine->intake().receiveBufferSize());
 
     QElapsedTimer clock;
     std::atomic<qint64> lastSentNs{0};
     clock.start();
     std::thread sender([&] {
         QUdpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
         for (int index = 0; index < count; ++index)
             socket.writeDatagram(benchDatagram(index), QHostAddress(QHostAddress::LocalHost), port);
         lastSentNs = clock.nsecsElapsed();
@@ -160,6 +162,20 @@ void mainThreadCostAndMemory(const QString &dir, int count)
     std::printf("main thread per datagram (read handler: decode bytes, buffer, lamp, timer): median %.2f us, "
                 "99th percentile %.2f us\n",
                 costs[costs.size() / 2] / 1e3, costs[costs.size() * 99 / 100] / 1e3);
+    // The real listener: datagrams already queued in the socket, taken by the event loop.
+    const int queued = 1000;
+    QUdpSocket sender;
+    sender.setProxy(QNetworkProxy::NoProxy);
+    for (int index = 0; index < queued; ++index)
+        sender.writeDatagram(datagrams.at(index), QHostAddress(QHostAddress::LocalHost),
+                             engine->intake().listeningPort());
+    const qsizetype before = engine->intake().inboundBuffer().size();
+    clock.start();
+    while (engine->intake().inboundBuffer().size() < before + queued)
+        QCoreApplication::processEvents();
+    std::printf(
+        "main thread per datagram through the listener (socket reads, handler, event loop): %.2f us\n",
+        clock.nsecsElapsed() / 1e3 / queued);
     std::printf("with %lld entries buffered: resident %lld KiB, peak resident so far %lld KiB\n",
                 qint64(engine->intake().inboundBuffer().size()), statusKiB("VmRSS:"), statusKiB("VmHWM:"));
 }

@@ -1,7 +1,6 @@
 #pragma once
-// One drain pass: decodes the entries handed over from the inbound buffer and
-// stores each contact as a row of logs, on the thread that runs it, with its
-// own database connection.
+// One drain pass: decodes the handed-over entries and stores each contact as a
+// row of logs, on the thread that runs it, with its own database connection.
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,6 @@
 #pragma once
-// The contact intake of the main window: the UDP listener with its relay, the
-// inbound buffer tslBufferUDPIn, the drain timer and the drain passes, which
-// it runs one at a time on its worker pool and awaits at shutdown.
+// The contact intake: listener and relay, the inbound buffer tslBufferUDPIn,
+// the drain timer, and the drain passes it runs one at a time and awaits.
 
 #include "intake/DrainPass.h"
 #include "intake/UdpListener.h"

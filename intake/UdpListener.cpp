@@ -58,8 +58,8 @@ void UdpListener::relay(const QByteArray &datagram, quint16 port)
 void UdpListener::receivePending()
 {
     // A handler may close the socket (a rebind from a dialog), so look again each time.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        const qint64 size = m_socket->pendingDatagramSize();
+    qint64 size = 0;
+    while (m_socket && (size = m_socket->pendingDatagramSize()) >= 0) {
         const qint64 received = m_socket->readDatagram(m_receiveBuffer.data(), MaxDatagramSize);
         if (received < 0) {
             Q_EMIT receiveFailed(m_socket->errorString());

@@ -15,7 +15,8 @@ class UdpListener : public QObject
 public:
     // The largest datagram that is received whole.
     static constexpr int MaxDatagramSize = 5120;
-    static constexpr int RequestedReceiveBufferSize = 1 << 20;
+    // Room for a burst while the main thread is busy; the kernel may grant less.
+    static constexpr int RequestedReceiveBufferSize = 4 << 20;
 
     explicit UdpListener(QObject *parent = nullptr);
     ~UdpListener() override;
