@@ -2,7 +2,6 @@
 
 #include "app/ActivityLog.h"
 #include "intake/BytesToString.h"
-#include "intake/DrainPass.h"
 
 #include <QCoreApplication>
 
