@@ -12,7 +12,9 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
     , m_databasePath(databasePath)
     , m_caption(applicationCaption())
     , m_uploader(databasePath, m_caption, [this] { return devMode(); })
+    , m_intake(databasePath, m_log, m_bolDevMode)
 {
+    connect(&m_intake, &Intake::datagramBuffered, this, [this] { setReceivingLamp(Lamp::Received); });
     m_tmrSendLog.setInterval(UploadIntervalMs);
     connect(&m_tmrSendLog, &QTimer::timeout, this, &ClientEngine::tmrSendLogTimer);
     connect(&m_uploader, &LiveUploader::statusLine, this, &ClientEngine::StatusMsg);
@@ -36,6 +38,24 @@ void ClientEngine::startDatabase()
 
 bool ClientEngine::doBindingUDP()
 {
+    const QList<Database::Row> rows =
+        m_db.query(QStringLiteral("SELECT QSOBroadcastPort, ProxyUDP, ProxyUDPPort FROM config"));
+    const Database::Row config = rows.value(0);
+    m_intake.stopListening();
+
+    const qint64 port = config.value(QStringLiteral("QSOBroadcastPort")).toLongLong();
+    if (port < 0 || port > 65535) {
+        StatusMsg(QStringLiteral("UDP bind failed: port %1 is outside 0 to 65535").arg(port));
+        return false;
+    }
+    const bool relayOn = config.value(QStringLiteral("ProxyUDP")).toString() == QLatin1String("Y");
+    m_intake.setProxyPort(relayOn ? config.value(QStringLiteral("ProxyUDPPort")).toLongLong() : 0);
+
+    QString error;
+    if (!m_intake.listen(quint16(port), error)) {
+        StatusMsg(QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(error));
+        return false;
+    }
     return true;
 }
 
@@ -80,6 +100,8 @@ void ClientEngine::shutdown()
         return;
     m_shutDown = true;
     m_tmrSendLog.stop();
+    m_uploader.requestStop();
+    m_intake.shutdown();
     m_uploader.stop();
     m_db.close();
 }

@@ -5,6 +5,7 @@
 
 #include "app/ActivityLog.h"
 #include "app/Lamps.h"
+#include "intake/Intake.h"
 #include "store/Database.h"
 #include "upload/LiveUploader.h"
 
@@ -31,9 +32,10 @@ public:
     // The database start-up steps; a DatabaseError that leaves them ends start-up.
     void startDatabase();
     // Rebinds the UDP listener from the config row. A port that cannot be
-    // bound is reported with a "UDP bind failed: " line, the result is false
-    // and the client runs on.
+    // bound is reported with a "UDP bind failed: " line, false is returned and
+    // the client runs on. A DatabaseError reading the row leaves this call.
     bool doBindingUDP();
+    Intake &intake() { return m_intake; }
     // Every show: the upload timer runs at its interval, keeping its rhythm.
     void startUploadTimer();
     void setUploadInterval(int milliseconds);
@@ -69,6 +71,7 @@ private:
     QTimer m_tmrSendLog;
     LiveUploader m_uploader;
     std::atomic<bool> m_bolDevMode{false};
+    Intake m_intake;
     Lamp::Colour m_receivingLamp = Lamp::Idle;
     Lamp::Colour m_transmittingLamp = Lamp::Idle;
     bool m_shutDown = false;

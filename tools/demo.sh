@@ -57,10 +57,8 @@ cat <<'TEXT'
 
 Corvela demo is running.
   Log in:   in the client open Profiles -> "Add login", callsign DEMO1, password demo-password.
-  Contact:  send one logged contact to the client's UDP port 12060 with the sender tool
-            (command line still to be checked against `build/tools/corvela-send --help`):
-              build/tools/corvela-send --host 127.0.0.1 --port 12060 \
-                --adif '<STATION_CALLSIGN:5>DEMO1<CALL:5>W9XYZ<QSO_DATE:8>20240309<TIME_ON:6>140500<BAND:3>20m<FREQ:6>14.025<MODE:2>CW<RST_SENT:3>599<RST_RCVD:3>599<EOR>'
+  Contact:  send one logged contact to the client's UDP port 12060 with the sender tool:
+              build/corvela-send --mycall DEMO1 --call W9XYZ --band 20m --mode CW
             Within a few seconds the server prints "QSO DEMO1 x W9XYZ ..." and the client
             "Contact confirmed!".
   Stop:     Ctrl+C (stops the client and the server).

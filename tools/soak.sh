@@ -53,7 +53,7 @@ count "$work/client/data.db" "REPLACE INTO profiles (callsign, hash) VALUES ('$a
 
 total=$((minutes * 60 * rate))
 echo "soak: $minutes min, $total contacts at $rate/s, work dir $work"
-"$build/tools/corvela-send" --count "$total" --rate "$rate" --mycall "$account" --call SOAKDX \
+"$build/corvela-send" --count "$total" --rate "$rate" --mycall "$account" --call SOAKDX \
   >"$work/sender.log" 2>&1 &
 sender_pid=$!
 

@@ -36,6 +36,12 @@ bool LiveUploader::startCycle()
     return true;
 }
 
+void LiveUploader::requestStop()
+{
+    if (m_worker)
+        m_worker->requestStop();
+}
+
 void LiveUploader::stop()
 {
     if (!m_worker)

@@ -34,6 +34,9 @@ public:
     // grace) and is awaited. A contact whose acknowledgement arrived is
     // deleted; every other stays stored. Safe to call more than once.
     void stop();
+    // Asks the worker to end after its current exchange without waiting for
+    // it, so other shutdown work can run meanwhile; stop() then awaits it.
+    void requestStop();
 
 Q_SIGNALS:
     void statusLine(const QString &line);

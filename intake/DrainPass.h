@@ -1,0 +1,34 @@
+#pragma once
+// One drain pass: decodes the handed-over entries and stores each contact as a
+// row of logs, on the thread that runs it, with its own database connection.
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+class ActivityLog;
+
+struct DrainOutcome
+{
+    // Entries not stored because the store failed, oldest first.
+    QStringList unstored;
+    QString failure;
+};
+
+class DrainPass
+{
+public:
+    DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode);
+
+    // Processes `tslLocalBuff` (oldest first) from the newest entry to the
+    // oldest. A store that fails ends the pass; that entry and the older ones
+    // come back in the outcome.
+    DrainOutcome run(QStringList tslLocalBuff) const;
+
+    static QString insertStatement();
+
+private:
+    QString m_databasePath;
+    ActivityLog &m_log;
+    const std::atomic<bool> &m_bolDevMode;
+};

@@ -1,0 +1,111 @@
+#include "intake/EntryMapping.h"
+
+#include "intake/ContactDecoding.h"
+#include "intake/TextRules.h"
+
+namespace {
+
+const QString DatetimeMissing = QStringLiteral("Datetime not regonized (empty)");
+
+// The value of the first name that gives a non-empty one.
+QString firstTagValue(const QString &str, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        QString value = getTagValue(str, QLatin1String(name));
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+// "20240115" and "183005" give "2024-01-15 18:30:05"; short texts give what exists.
+QString adifDatetime(const QString &strADIFDate, const QString &strADIFTime)
+{
+    const QStringView date = TextRules::trimmed(strADIFDate);
+    const QStringView time = TextRules::trimmed(strADIFTime);
+    QString datetime;
+    datetime.append(date.mid(0, 4)).append(u'-').append(date.mid(4, 2)).append(u'-').append(date.mid(6, 2));
+    datetime.append(u' ').append(time.mid(0, 2)).append(u':').append(time.mid(2, 2)).append(u':');
+    return datetime.append(time.mid(4, 2));
+}
+
+std::optional<ContactRecord> fromXml(const QString &str, QStringList &messages)
+{
+    QString xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid, xmlOp;
+    if (!ParseContactInfoXML(str, xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid,
+                             xmlOp))
+        return std::nullopt;
+    ContactRecord record;
+    record.strDatetime = xmlTS;
+    record.strFrom = xmlMyCall;
+    record.strTo = xmlCall;
+    record.strMode = xmlMode;
+    if (!xmlBand.isEmpty())
+        record.strFrequency = frequencyByBand(xmlBand);
+    record.strRSTSent = xmlSnt;
+    record.strRSTRecv = xmlRcv;
+    record.strGrid = xmlGrid;
+    record.strOperator = xmlOp;
+    if (record.strDatetime.isEmpty())
+        messages << DatetimeMissing;
+    return record;
+}
+
+ContactRecord fromTaggedText(const QString &str, QStringList &messages)
+{
+    ContactRecord record;
+    record.strContest = getTagValue(str, QStringLiteral("contestname"));
+
+    record.strDatetime = getTagValue(str, QStringLiteral("timestamp"));
+    if (record.strDatetime.isEmpty()) {
+        const QString strADIFDate = getTagValue(str, QStringLiteral("qso_date"));
+        const QString strADIFTime = getTagValue(str, QStringLiteral("time_on"));
+        if (!strADIFDate.isEmpty() && !strADIFTime.isEmpty())
+            record.strDatetime = adifDatetime(strADIFDate, strADIFTime);
+    }
+    if (record.strDatetime.isEmpty())
+        messages << DatetimeMissing;
+
+    record.strFrom = firstTagValue(str, {"mycall", "station_callsign"});
+    if (record.strFrom.isEmpty())
+        messages << QStringLiteral("From not regonized (empty)");
+
+    record.strTo = getTagValue(str, QStringLiteral("call"));
+    record.strFrequency = getTagValue(str, QStringLiteral("txfreq"));
+    record.strMode = getTagValue(str, QStringLiteral("mode"));
+    const QString strBand = getTagValue(str, QStringLiteral("band"));
+    if (record.strMode.isEmpty())
+        messages << QStringLiteral("Mode not regonized (empty)");
+    if (record.strFrequency.isEmpty())
+        record.strFrequency = getTagValue(str, QStringLiteral("freq"));
+    if (record.strFrequency.isEmpty() && !strBand.isEmpty())
+        record.strFrequency = frequencyByBand(strBand);
+    if (record.strFrequency.isEmpty())
+        messages << QStringLiteral("Frequency not regonized (empty)");
+
+    record.strRSTRecv = firstTagValue(str, {"rcv", "rst_rcvd"});
+    record.strRSTSent = firstTagValue(str, {"snt", "rst_sent"});
+    record.strEXCRecv = firstTagValue(str, {"exchange1", "exch1"});
+    record.strEXCSent = firstTagValue(str, {"exchange2", "exch2"});
+    record.strOperator = getTagValue(str, QStringLiteral("operator"));
+    record.strGrid = getTagValue(str, QStringLiteral("gridsquare"));
+    return record;
+}
+
+} // namespace
+
+EntryMapping mapEntry(const QString &str, bool devMode)
+{
+    EntryMapping result;
+    if (str.isEmpty() || !TextRules::containsNoCase(str, u"call"))
+        return result;
+    if (devMode)
+        result.messages << str << QString(48, QLatin1Char('-'));
+
+    std::optional<ContactRecord> record = IsXmlContactInfo(str)
+                                              ? fromXml(str, result.messages)
+                                              : std::optional(fromTaggedText(str, result.messages));
+    if (record && record->hasRequiredFields())
+        result.record = std::move(record);
+    return result;
+}

@@ -1,0 +1,121 @@
+#include "intake/Intake.h"
+
+#include "app/ActivityLog.h"
+#include "intake/BytesToString.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString contactCount(qsizetype count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" contact") : QStringLiteral(" contacts"));
+}
+
+} // namespace
+
+Intake::Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode, QObject *parent)
+    : QObject(parent)
+    , m_databasePath(std::move(databasePath))
+    , m_log(log)
+    , m_bolDevMode(devMode)
+{
+    timerDataToLocalDB.setSingleShot(true);
+    timerDataToLocalDB.setTimerType(Qt::PreciseTimer);
+    timerDataToLocalDB.setInterval(DrainIntervalMs);
+    connect(&timerDataToLocalDB, &QTimer::timeout, this, &Intake::TimerDataToDb);
+    connect(&m_UDPServer, &UdpListener::datagramReceived, this, &Intake::UDPServerUDPRead);
+    connect(&m_UDPServer, &UdpListener::receiveFailed, this, &Intake::UDPServerUDPException);
+}
+
+Intake::~Intake()
+{
+    shutdown();
+}
+
+bool Intake::listen(quint16 port, QString &error)
+{
+    return m_UDPServer.bind(port, error);
+}
+
+void Intake::stopListening()
+{
+    m_UDPServer.close();
+}
+
+void Intake::UDPServerUDPRead(const QByteArray &AData)
+{
+    QString raw = BytesToStringSafe(AData);
+    if (raw.isEmpty())
+        return;
+    if (intProxyUDPPort > 0 && intProxyUDPPort <= 65535)
+        m_UDPServer.relay(AData, quint16(intProxyUDPPort));
+
+    if (m_bolDevMode.load())
+        m_log.StatusMsg(QStringLiteral("----------------- UDP RECEIVED -----------------"));
+    raw.remove(QLatin1Char('\r'));
+    raw.remove(QLatin1Char('\n'));
+    tslBufferUDPIn.append(raw);
+    Q_EMIT datagramBuffered();
+    timerDataToLocalDB.start();
+}
+
+void Intake::UDPServerUDPException(const QString &AMessage)
+{
+    m_log.StatusMsg(QStringLiteral("UDP Exception: ") + AMessage);
+}
+
+// One pass at a time: a pass that cannot store gives its entries back to the
+// front of the buffer, so a second pass running beside it could overtake them.
+void Intake::TimerDataToDb()
+{
+    if (m_passRunning) {
+        m_drainPending = true;
+        return;
+    }
+    if (tslBufferUDPIn.isEmpty())
+        return;
+    QStringList tslLocalBuff = std::move(tslBufferUDPIn);
+    tslBufferUDPIn.clear();
+    m_passRunning = true;
+    m_drainWorkers.start([this, tslLocalBuff = std::move(tslLocalBuff)] {
+        const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(tslLocalBuff);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { passFinished(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void Intake::passFinished(const DrainOutcome &outcome)
+{
+    m_passRunning = false;
+    if (!outcome.unstored.isEmpty()) {
+        tslBufferUDPIn = outcome.unstored + tslBufferUDPIn;
+        m_log.StatusMsg(QStringLiteral("Could not store %1 (%2); they wait for the next attempt")
+                            .arg(contactCount(outcome.unstored.size()), outcome.failure));
+    }
+    const bool drainAgain = m_drainPending || !outcome.unstored.isEmpty();
+    m_drainPending = false;
+    if (drainAgain && !m_shutDown)
+        timerDataToLocalDB.start();
+}
+
+void Intake::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_UDPServer.receivePending();
+    m_UDPServer.close();
+    timerDataToLocalDB.stop();
+    m_drainWorkers.waitForDone();
+    // Lines and the outcome that the finished pass posted to this thread.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    if (tslBufferUDPIn.isEmpty())
+        return;
+    const DrainOutcome outcome =
+        DrainPass(m_databasePath, m_log, m_bolDevMode).run(std::move(tslBufferUDPIn));
+    tslBufferUDPIn.clear();
+    if (!outcome.unstored.isEmpty())
+        m_log.StatusMsg(QStringLiteral("Could not store %1 before closing (%2)")
+                            .arg(contactCount(outcome.unstored.size()), outcome.failure));
+}

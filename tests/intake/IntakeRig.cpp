@@ -1,0 +1,71 @@
+#include "IntakeRig.h"
+
+#include <QDeadlineTimer>
+#include <QNetworkProxy>
+#include <QTest>
+
+IntakeRig::IntakeRig(const QString &configUpdate, int drainIntervalMs)
+    : m_engine(std::make_unique<ClientEngine>(databasePath()))
+{
+    m_sender.setProxy(QNetworkProxy::NoProxy);
+    m_engine->log().setEchoToStdout(false);
+    QObject::connect(
+        &m_engine->log(), &ActivityLog::lineAdded, &m_engine->log(),
+        [this](const QString &line) { m_lines << line.mid(QStringLiteral("[HH:MM:SS] ").size()); });
+    m_engine->startDatabase();
+    m_lines.clear();
+    m_engine->db().exec(QStringLiteral("UPDATE config SET QSOBroadcastPort = 0"));
+    if (!configUpdate.isEmpty())
+        m_engine->db().exec(configUpdate);
+    m_engine->intake().setDrainInterval(drainIntervalMs);
+    m_engine->doBindingUDP();
+}
+
+void IntakeRig::send(const QByteArray &datagram)
+{
+    m_sender.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), port());
+}
+
+QList<QStringList> IntakeRig::rows()
+{
+    QList<QStringList> result;
+    const QStringList columns{"contest", "datetime", "from",    "to",      "frequency", "mode",
+                              "RSTRecv", "RSTSent",  "EXCRecv", "EXCSent", "operator",  "grid"};
+    for (const Database::Row &row : m_engine->db().query(QStringLiteral("SELECT * FROM logs ORDER BY id"))) {
+        QStringList values;
+        for (const QString &column : columns)
+            values << row.value(column).toString();
+        result << values;
+    }
+    return result;
+}
+
+bool IntakeRig::waitForRows(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (rows().size() < count && !deadline.hasExpired())
+        QTest::qWait(10);
+    return rows().size() == count;
+}
+
+bool IntakeRig::waitForLine(const QString &line, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_lines.contains(line) && !deadline.hasExpired())
+        QTest::qWait(10);
+    return m_lines.contains(line);
+}
+
+QByteArray IntakeRig::contact(const QString &call)
+{
+    return (QStringLiteral("<call:%1>%2<mycall:3>OWN<mode:2>CW<band:3>20m<rst_rcvd:3>599<rst_sent:3>579"
+                           "<timestamp>2024-01-15 18:30:05<eor>")
+                .arg(call.size())
+                .arg(call))
+        .toUtf8();
+}
+
+QString IntakeRig::qsoLineOf(const QString &call)
+{
+    return QStringLiteral(" - QSO: [2024-01-15 18:30:05] %1 (14000 - CW) RST 599/579").arg(call);
+}

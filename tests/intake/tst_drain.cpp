@@ -1,0 +1,231 @@
+// The drain of the inbound buffer into logs through the real path: datagram,
+// listener, buffer, drain pass, row and QSO line.
+
+#include "IntakeRig.h"
+#include "intake/ContactDecoding.h"
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QTest>
+
+namespace {
+
+QJsonArray manifestSamples()
+{
+    QFile file(QDir(TestSupport::testDataDir()).filePath(QStringLiteral("samples/manifest.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("samples")).toArray();
+}
+
+QStringList recordFields(const QJsonObject &record)
+{
+    QStringList values;
+    for (const char *column : {"contest", "datetime", "from", "to", "frequency", "mode", "RSTRecv", "RSTSent",
+                               "EXCRecv", "EXCSent", "operator", "grid"})
+        values << record.value(QLatin1String(column)).toString();
+    return values;
+}
+
+QStringList sentinelFields()
+{
+    return {"", "2024-01-15 18:30:05", "OWN", "SENTINEL", "14000", "CW", "599", "579", "", "", "", ""};
+}
+
+} // namespace
+
+class TestDrain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void samples_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QJsonObject>("expected");
+        const QJsonArray samples = manifestSamples();
+        QVERIFY(!samples.isEmpty());
+        for (const QJsonValue &value : samples) {
+            const QJsonObject sample = value.toObject();
+            const QString name = sample.value(QStringLiteral("file")).toString();
+            QFile file(QDir(TestSupport::testDataDir()).filePath(QStringLiteral("samples/") + name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            QTest::newRow(qPrintable(name)) << file.readAll() << sample;
+        }
+    }
+    // The sentinel goes first, so the sample, being newer, is processed before it.
+    void samples()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QJsonObject, expected);
+        IntakeRig rig;
+        rig.send(IntakeRig::contact(QStringLiteral("SENTINEL")));
+        rig.send(datagram);
+        QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))));
+
+        QStringList lines;
+        for (const QJsonValue &message : expected.value(QStringLiteral("messages")).toArray())
+            lines << message.toString();
+        QList<QStringList> rows;
+        if (!expected.value(QStringLiteral("dropped")).toBool()) {
+            lines << expected.value(QStringLiteral("qso_line")).toString();
+            rows << recordFields(expected.value(QStringLiteral("record")).toObject());
+        }
+        QCOMPARE(rig.lines(), lines + QStringList{IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))});
+        QCOMPARE(rig.rows(), rows + QList<QStringList>{sentinelFields()});
+        const QString nulls = QStringLiteral(
+            "SELECT COUNT(*) AS n FROM logs WHERE [contest] IS NULL OR [EXCRecv] IS NULL OR [grid] IS NULL");
+        QCOMPARE(rig.engine().db().query(nulls).first().value("n").toInt(), 0);
+    }
+
+    void entriesAreStoredNewestFirst()
+    {
+        IntakeRig rig;
+        rig.engine().enableDevMode();
+        rig.send(IntakeRig::contact(QStringLiteral("A")));
+        rig.send(QByteArrayLiteral("<mode:2>CW no contact here"));
+        rig.send(IntakeRig::contact(QStringLiteral("B")));
+        rig.send(QByteArrayLiteral("<cALl:2>DX"));
+        rig.send(IntakeRig::contact(QStringLiteral("C")));
+        QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("A"))));
+
+        const QString received = QStringLiteral("----------------- UDP RECEIVED -----------------");
+        const QString ruler(48, QLatin1Char('-'));
+        auto entry = [](const QString &call) { return QString::fromUtf8(IntakeRig::contact(call)); };
+        const QStringList expected = QStringList{"Enabling developer mode..."} + QStringList(5, received) +
+                                     QStringList{entry("C"),
+                                                 ruler,
+                                                 IntakeRig::qsoLineOf("C"),
+                                                 "<cALl:2>DX",
+                                                 ruler,
+                                                 "Datetime not regonized (empty)",
+                                                 "From not regonized (empty)",
+                                                 "Mode not regonized (empty)",
+                                                 "Frequency not regonized (empty)",
+                                                 entry("B"),
+                                                 ruler,
+                                                 IntakeRig::qsoLineOf("B"),
+                                                 entry("A"),
+                                                 ruler,
+                                                 IntakeRig::qsoLineOf("A")};
+        QCOMPARE(rig.lines(), expected);
+        const QList<QStringList> rows = rig.rows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE((QStringList{rows[0][3], rows[1][3], rows[2][3]}), (QStringList{"C", "B", "A"}));
+    }
+
+    void callsignsSpelledLikeColumnsAreStoredAsText()
+    {
+        IntakeRig rig;
+        for (const char *call : {"FROM", "TO", "x'); DROP TABLE logs; --", "\"MODE\""})
+            rig.send(IntakeRig::contact(call));
+        QVERIFY(rig.waitForRows(4));
+        QStringList calls;
+        for (const QStringList &row : rig.rows())
+            calls << row[3];
+        QCOMPARE(calls, (QStringList{"\"MODE\"", "x'); DROP TABLE logs; --", "TO", "FROM"}));
+    }
+
+    // Another connection holds a write transaction beyond the busy time-out;
+    // a datagram that arrives meanwhile waits behind the returned entries.
+    void failedInsertLosesNothing()
+    {
+        IntakeRig rig({}, 500);
+        rig.send(IntakeRig::contact(QStringLiteral("EARLY")));
+        QVERIFY(rig.waitForRows(1));
+        Database locker;
+        locker.open(rig.databasePath());
+        locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const char *call : {"A", "B", "C"})
+            rig.send(IntakeRig::contact(call));
+        QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 3);
+        QTRY_VERIFY(rig.engine().intake().inboundBuffer().isEmpty());
+        rig.send(IntakeRig::contact(QStringLiteral("D")));
+
+        const QString waiting =
+            QStringLiteral("Could not store 3 contacts (database is locked); they wait for the next attempt");
+        QVERIFY(rig.waitForLine(waiting, Database::BusyTimeoutMs + 5000));
+        QStringList expected;
+        for (const char *call : {"A", "B", "C", "D"})
+            expected << QString::fromUtf8(IntakeRig::contact(call));
+        QCOMPARE(rig.engine().intake().inboundBuffer(), expected);
+        locker.exec(QStringLiteral("COMMIT"));
+        QVERIFY(rig.waitForRows(5, Database::BusyTimeoutMs + 5000));
+        QStringList calls;
+        for (const QStringList &row : rig.rows())
+            calls << row[3];
+        QCOMPARE(calls, (QStringList{"EARLY", "D", "C", "B", "A"}));
+    }
+
+    void shutdownStoresTheBuffer()
+    {
+        IntakeRig rig({}, 600000);
+        for (const char *call : {"A", "B", "C"})
+            rig.send(IntakeRig::contact(call));
+        QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 3);
+        rig.engine().shutdown();
+        QCOMPARE(rig.lines(), (QStringList{IntakeRig::qsoLineOf("C"), IntakeRig::qsoLineOf("B"),
+                                           IntakeRig::qsoLineOf("A")}));
+        Database db;
+        db.open(rig.databasePath());
+        QCOMPARE(db.query(QStringLiteral("SELECT COUNT(*) AS n FROM logs")).first().value("n").toInt(), 3);
+    }
+
+    // Every contact that the client relayed had been buffered before SIGTERM.
+    void sigtermStoresTheBuffer()
+    {
+        TestSupport::ClientProcess client;
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+        const quint16 port = probe.localPort();
+        probe.close();
+        QUdpSocket relayReceiver;
+        QVERIFY(relayReceiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        TestSupport::writeDatabase(
+            client.databasePath(),
+            {"CREATE TABLE [version] ([number] INTEGER)", "INSERT INTO version VALUES (2)",
+             "CREATE TABLE [logs] ([id] INTEGER, [contest] TEXT, [datetime] TEXT, [from] TEXT, [to] TEXT,"
+             " [frequency] TEXT, [mode] TEXT, [RSTRecv] TEXT, [RSTSent] TEXT, [EXCRecv] TEXT, [EXCSent] TEXT,"
+             " PRIMARY KEY ([id]))",
+             "CREATE TABLE [profiles] ([callsign] TEXT, [hash] TEXT, PRIMARY KEY ([callsign]))",
+             "CREATE TABLE [config] ([QSOBroadcastPort] INTEGER, [ProxyUDP] TEXT, [ProxyUDPPort] INTEGER)",
+             QStringLiteral("INSERT INTO config VALUES (%1, 'Y', %2)")
+                 .arg(port)
+                 .arg(relayReceiver.localPort())});
+        client.start();
+        QVERIFY(client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")));
+
+        QUdpSocket sender;
+        QDeadlineTimer deadline(10000);
+        for (int n = 0; !relayReceiver.hasPendingDatagrams() && !deadline.hasExpired(); ++n) {
+            sender.writeDatagram(IntakeRig::contact(QStringLiteral("LAST%1").arg(n)),
+                                 QHostAddress(QHostAddress::LocalHost), port);
+            relayReceiver.waitForReadyRead(20);
+        }
+        QCOMPARE(client.terminate(), 0);
+        QStringList relayed;
+        while (relayReceiver.hasPendingDatagrams()) {
+            const QString contact = QString::fromUtf8(relayReceiver.receiveDatagram().data());
+            relayed << getTagValue(contact, QStringLiteral("call"));
+        }
+        QVERIFY(!relayed.isEmpty());
+        Database db;
+        db.open(client.databasePath());
+        QStringList stored;
+        for (const Database::Row &row : db.query(QStringLiteral("SELECT [to] FROM logs")))
+            stored << row.value("to").toString();
+        for (const QString &call : relayed) {
+            QVERIFY2(stored.contains(call), qPrintable(call));
+            QVERIFY(client.output().contains(IntakeRig::qsoLineOf(call)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDrain)
+#include "tst_drain.moc"
