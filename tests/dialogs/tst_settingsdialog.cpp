@@ -14,6 +14,16 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
+
+namespace {
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+} // namespace
 
 class TestSettingsDialog : public QObject
 {
@@ -123,15 +133,15 @@ private Q_SLOTS:
     {
         setConfig(QStringLiteral("[AlwaysOnTop]=NULL"));
         m_dialog->show();
-        m_dialog->broadcastPortBox()->setValue(70000);
+        m_dialog->broadcastPortBox()->setValue(freeUdpPort());
         m_dialog->proxyBox()->setChecked(false);
         m_dialog->proxyPortBox()->setValue(5555);
         m_dialog->Button1Click();
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY2(m_reported.isEmpty(), qPrintable(m_reported.join(QLatin1Char('\n'))));
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         const Database::Row row = configRow();
-        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(), 70000);
+        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(), m_dialog->broadcastPortBox()->value());
         QCOMPARE(row.value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("N"));
         QCOMPARE(row.value(QStringLiteral("ProxyUDPPort")).toInt(), 5555);
         QCOMPARE(row.value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("N"));
@@ -142,6 +152,17 @@ private Q_SLOTS:
         m_dialog->Button1Click();
         QCOMPARE(configRow().value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("Y"));
         QCOMPARE(configRow().value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("Y"));
+    }
+
+    void portAboveTheRangeIsStoredAndTheDialogStaysOpen()
+    {
+        m_dialog->show();
+        m_dialog->broadcastPortBox()->setValue(70000);
+        m_dialog->Button1Click();
+        QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), 70000);
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.first().startsWith(QStringLiteral("UDP bind failed: ")), qPrintable(m_reported.first()));
+        QVERIFY(m_dialog->isVisible());
     }
 
     void failedUpdateKeepsTheDialogOpen()
