@@ -7,12 +7,14 @@
 namespace {
 
 const QString ProfilesSql = QStringLiteral("SELECT [callsign],[hash] FROM [profiles] WHERE [hash] <> \"\"");
-// Five lines; the first is split here only to fit.
+// Five lines; the first is split here only to fit. Loggers that put a blank
+// after each ADIF value store the own callsign with that blank, and their
+// contacts must still reach the server: the match ignores blanks around it.
 const QString ContactsSql = QStringLiteral(
     "SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],[EXCSent],[grid],"
     "[operator]\n"
     "FROM [logs]\n"
-    "WHERE [from]=:CALLSIGN\n"
+    "WHERE TRIM([from],' '||char(9))=:CALLSIGN\n"
     "ORDER BY [id] DESC\n"
     "LIMIT 500");
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");

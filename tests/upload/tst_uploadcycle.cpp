@@ -238,7 +238,6 @@ private Q_SLOTS:
         fixture.addContacts(QStringLiteral("K1ABC"), 2);
         fixture.addContacts(QStringLiteral("W9XYZ"), 1);
         fixture.addContacts(QStringLiteral("k1abc"), 1);
-        fixture.addContacts(QStringLiteral("K1ABC "), 1);
         fixture.addContacts(QStringLiteral("REFUSED"), 1);
         Uploader upload(fixture);
 
@@ -264,9 +263,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.server.requests().first().line,
                  QByteArray("{\"type\":\"login\",\"password\":\"H1\",\"client\":\"CorvelaClient\","
                             "\"version\":\"Corvela Client v3.2\"}"));
-        QCOMPARE(fixture.contactCount(), 3);
+        QCOMPARE(fixture.contactCount(), 2);
         QCOMPARE(fixture.contactCount(QStringLiteral("k1abc")), 1);
-        QCOMPARE(fixture.contactCount(QStringLiteral("K1ABC ")), 1);
         QCOMPARE(fixture.contactCount(QStringLiteral("REFUSED")), 1);
     }
 
@@ -305,6 +303,26 @@ private Q_SLOTS:
                 callsign == QLatin1String("TO") ? QString("") : QStringLiteral("hash-") + callsign;
             QCOMPARE(fixture.hashOf(callsign).toString(), expected);
         }
+    }
+
+    void ownCallsignWithBlanksAroundItIsServed()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("h"));
+        fixture.addContacts(QStringLiteral("K1ABC "), 1);
+        fixture.addContacts(QStringLiteral("\tK1ABC"), 1, 2);
+        fixture.addContacts(QStringLiteral("k1abc"), 1, 3);
+        fixture.addContacts(QStringLiteral("K1ABCD"), 1, 4);
+        fixture.server.setScript(&FakeLiveServer::acknowledge);
+        Uploader upload(fixture);
+
+        QVERIFY(upload.runCycle());
+        const auto sent = fixture.server.requestsOfType(QStringLiteral("qso"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).object.value(QStringLiteral("from")).toString(), QStringLiteral("\tK1ABC"));
+        QCOMPARE(sent.at(1).object.value(QStringLiteral("from")).toString(), QStringLiteral("K1ABC "));
+        QCOMPARE(fixture.contactCount(QStringLiteral("k1abc")), 1);
+        QCOMPARE(fixture.contactCount(QStringLiteral("K1ABCD")), 1);
     }
 
     void refusedHashClearedOnlyWhenStillStored_data()
