@@ -66,6 +66,9 @@ void TfrmMain::FormCreate()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
+    // A contest weekend writes tens of thousands of lines: the view keeps the
+    // newest ones so memory stays flat; stdout still carries every line.
+    Memo1->setMaximumBlockCount(MaxLogLines);
     QFont logFont(QStringLiteral("Courier New"), 14);
     logFont.setStyleHint(QFont::TypeWriter);
     Memo1->setFont(logFont);

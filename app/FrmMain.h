@@ -15,6 +15,7 @@ class TfrmMain : public QMainWindow
 
 public:
     static inline const QString WindowsRunSwitch = QStringLiteral("/WINDOWSRUN");
+    static constexpr int MaxLogLines = 20000;
 
     explicit TfrmMain(ClientEngine &engine, QWidget *parent = nullptr);
     ~TfrmMain() override;

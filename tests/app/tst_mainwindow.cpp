@@ -115,6 +115,14 @@ private Q_SLOTS:
         QCOMPARE(QApplication::exec(), 0);
     }
 
+    void logViewKeepsTheNewestLines()
+    {
+        for (int i = 0; i < TfrmMain::MaxLogLines + 10; ++i)
+            m_engine->StatusMsg(QString::number(i));
+        QCOMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
+        QVERIFY(logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
+    }
+
     void ctrlF1EnablesDeveloperMode()
     {
         m_window->startUp(QString());
