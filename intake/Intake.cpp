@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 QString contactCount(qsizetype count)
@@ -22,7 +24,6 @@ Intake::Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &
 {
     timerDataToLocalDB.setSingleShot(true);
     timerDataToLocalDB.setTimerType(Qt::PreciseTimer);
-    timerDataToLocalDB.setInterval(DrainIntervalMs);
     connect(&timerDataToLocalDB, &QTimer::timeout, this, &Intake::TimerDataToDb);
     connect(&m_UDPServer, &UdpListener::datagramReceived, this, &Intake::UDPServerUDPRead);
     connect(&m_UDPServer, &UdpListener::receiveFailed, this, &Intake::UDPServerUDPException);
@@ -57,7 +58,15 @@ void Intake::UDPServerUDPRead(const QByteArray &AData)
     raw.remove(QLatin1Char('\n'));
     tslBufferUDPIn.append(raw);
     Q_EMIT datagramBuffered();
-    timerDataToLocalDB.start();
+    restartDrainTimer();
+}
+
+void Intake::restartDrainTimer()
+{
+    if (!m_oldestWaiting.isValid())
+        m_oldestWaiting.start();
+    const qint64 untilMaxDelay = MaxDrainDelayMs - m_oldestWaiting.elapsed();
+    timerDataToLocalDB.start(int(std::clamp<qint64>(untilMaxDelay, 0, m_drainInterval)));
 }
 
 void Intake::UDPServerUDPException(const QString &AMessage)
@@ -77,6 +86,7 @@ void Intake::TimerDataToDb()
         return;
     QStringList tslLocalBuff = std::move(tslBufferUDPIn);
     tslBufferUDPIn.clear();
+    m_oldestWaiting.invalidate();
     m_passRunning = true;
     m_drainWorkers.start([this, tslLocalBuff = std::move(tslLocalBuff)] {
         const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(tslLocalBuff);
@@ -93,10 +103,18 @@ void Intake::passFinished(const DrainOutcome &outcome)
         m_log.StatusMsg(QStringLiteral("Could not store %1 (%2); they wait for the next attempt")
                             .arg(contactCount(outcome.unstored.size()), outcome.failure));
     }
-    const bool drainAgain = m_drainPending || !outcome.unstored.isEmpty();
+    const bool drainPending = m_drainPending;
     m_drainPending = false;
-    if (drainAgain && !m_shutDown)
-        timerDataToLocalDB.start();
+    if (m_shutDown)
+        return;
+    if (!outcome.unstored.isEmpty()) {
+        // Retry after the plain interval, so a store that fails at once
+        // cannot turn into a loop of passes.
+        m_oldestWaiting.start();
+        timerDataToLocalDB.start(m_drainInterval);
+    } else if (drainPending && !tslBufferUDPIn.isEmpty()) {
+        restartDrainTimer();
+    }
 }
 
 void Intake::shutdown()

@@ -6,6 +6,7 @@
 #include "intake/UdpListener.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
@@ -20,6 +21,10 @@ class Intake : public QObject
 
 public:
     static constexpr int DrainIntervalMs = 1500;
+    // A steady stream of datagrams less than the interval apart would keep
+    // restarting the drain timer for ever; the oldest buffered entry waits at
+    // most this long before a pass takes it.
+    static constexpr int MaxDrainDelayMs = 5000;
 
     Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode,
            QObject *parent = nullptr);
@@ -33,7 +38,7 @@ public:
     // 0 turns the relay off; ports above 65535 never relay.
     void setProxyPort(qint64 port) { intProxyUDPPort = port; }
 
-    void setDrainInterval(int milliseconds) { timerDataToLocalDB.setInterval(milliseconds); }
+    void setDrainInterval(int milliseconds) { m_drainInterval = milliseconds; }
     const QStringList &inboundBuffer() const { return tslBufferUDPIn; }
 
     // The read handler of one datagram: relay, then the buffering step.
@@ -52,6 +57,9 @@ private:
     void UDPServerUDPException(const QString &AMessage);
     void TimerDataToDb();
     void passFinished(const DrainOutcome &outcome);
+    // (Re)starts the drain timer: its interval from now, but no later than
+    // MaxDrainDelayMs after the oldest buffered entry arrived.
+    void restartDrainTimer();
 
     QString m_databasePath;
     ActivityLog &m_log;
@@ -60,6 +68,8 @@ private:
     qint64 intProxyUDPPort = 0;
     QStringList tslBufferUDPIn;
     QTimer timerDataToLocalDB;
+    int m_drainInterval = DrainIntervalMs;
+    QElapsedTimer m_oldestWaiting; // valid while entries wait in tslBufferUDPIn
     QThreadPool m_drainWorkers;
     bool m_passRunning = false;
     bool m_drainPending = false; // the timer expired while a pass ran

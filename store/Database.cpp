@@ -18,7 +18,16 @@ QString DatabaseError::message() const
 struct Database::Statement
 {
     sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
+    bool reused = false;
+    ~Statement()
+    {
+        if (!reused) {
+            sqlite3_finalize(handle);
+            return;
+        }
+        sqlite3_reset(handle);
+        sqlite3_clear_bindings(handle);
+    }
 };
 
 Database::~Database()
@@ -69,6 +78,9 @@ void Database::open(const QString &path)
 
 void Database::close()
 {
+    for (sqlite3_stmt *statement : std::as_const(m_prepared))
+        sqlite3_finalize(statement);
+    m_prepared.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -95,10 +107,19 @@ void Database::fail(const QString &context) const
 void Database::prepare(Statement &statement, const QString &sql, const Params &params)
 {
     ensureOpen();
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement.handle, nullptr)
-        != SQLITE_OK)
-        fail();
+    const bool reuse = !params.isEmpty();
+    if (reuse)
+        statement.handle = m_prepared.value(sql);
+    if (!statement.handle) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()),
+                               reuse ? SQLITE_PREPARE_PERSISTENT : 0, &statement.handle, nullptr)
+            != SQLITE_OK)
+            fail();
+        if (reuse)
+            m_prepared.insert(sql, statement.handle);
+    }
+    statement.reused = reuse;
     for (const auto &[rawName, value] : params) {
         const QString name = rawName.startsWith(QLatin1Char(':')) ? rawName
                                                                   : QLatin1Char(':') + rawName;

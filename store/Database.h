@@ -4,6 +4,7 @@
 // connection is ever shared between threads, and WAL plus the busy time-out
 // let the connections of the main thread and the workers wait for each other.
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A failed statement or open; what() is SQLite's own message.
 class DatabaseError : public std::runtime_error
@@ -64,4 +66,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    // Statements with parameters are prepared once per connection and reused:
+    // they are the ones that run again and again (inserts, deletes, lookups).
+    QHash<QString, sqlite3_stmt *> m_prepared;
 };

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -161,6 +162,22 @@ private Q_SLOTS:
         for (const QStringList &row : rig.rows())
             calls << row[3];
         QCOMPARE(calls, (QStringList{"EARLY", "D", "C", "B", "A"}));
+    }
+
+    void steadyStreamIsStoredWhileItLasts()
+    {
+        IntakeRig rig({}, 1000);
+        QElapsedTimer clock;
+        clock.start();
+        int sent = 0;
+        // One datagram every 200 ms never leaves the 1000 ms drain interval
+        // quiet, yet the oldest entry must not wait much beyond the maximum delay.
+        while (rig.rows().isEmpty() && clock.elapsed() < Intake::MaxDrainDelayMs + 3000) {
+            rig.send(IntakeRig::contact(QStringLiteral("DX%1").arg(++sent)));
+            QTest::qWait(200);
+        }
+        QVERIFY2(!rig.rows().isEmpty(), "nothing stored while the stream ran");
+        QVERIFY(clock.elapsed() < Intake::MaxDrainDelayMs + 2000);
     }
 
     void shutdownStoresTheBuffer()
