@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 const QString Account = QStringLiteral("E2E1");
 const QString RefusedCall = QStringLiteral("ZZ9REF");
 const QString RefusalCode = QStringLiteral("DUPE");
+constexpr quint16 LivePort = 8008;
 constexpr quint16 BroadcastPort = 12060;
 constexpr int BurstSize = 100;
 constexpr int ContactsPerConnection = 60;
@@ -45,6 +47,12 @@ QStringList sendBurst(const QString &format, const QString &prefix)
             QStringLiteral("--call"),   prefix,
             QStringLiteral("--count"),  QString::number(BurstSize),
             QStringLiteral("--rate"),   QStringLiteral("2000")};
+}
+
+bool tcpPortFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
 }
 
 // Whether some socket holds UDP `port`, read from the kernel's table so that
@@ -97,13 +105,15 @@ class TestEndToEnd : public QObject
 private Q_SLOTS:
     void contactsTravelFromLoggerToServer()
     {
-        LocalServerProcess server({QStringLiteral("--live-port"), QString::number(8008),
+        if (!tcpPortFree(LivePort))
+            QSKIP("Port 8008 on 127.0.0.1 is in use");
+        if (udpPortBound(BroadcastPort))
+            QSKIP("UDP port 12060 is in use");
+        LocalServerProcess server({QStringLiteral("--live-port"), QString::number(LivePort),
                                    QStringLiteral("--account"), Account + QStringLiteral(":e2e-password"),
                                    QStringLiteral("--refuse-call"),
                                    RefusedCall + QLatin1Char(':') + RefusalCode,
                                    QStringLiteral("--close-after"), QString::number(ContactsPerConnection)});
-        if (!server.ready() && server.output().contains(QStringLiteral("Cannot listen on 127.0.0.1:8008")))
-            QSKIP("Port 8008 on 127.0.0.1 is in use");
         QVERIFY2(server.ready(), qPrintable(server.output()));
 
         TestSupport::ClientProcess client({QStringLiteral("CORVELA_LIVE_HOST=127.0.0.1")});
