@@ -99,7 +99,7 @@ QJsonObject LiveServer::login(const QJsonObject &request, QString *callsign)
 QString LiveServer::refusalCode(const ServerStore::ContactFields &fields) const
 {
     if (!m_faults.refuseCall.isEmpty() &&
-        fields.value(QStringLiteral("to")).compare(m_faults.refuseCall, Qt::CaseInsensitive) == 0)
+        fields.value(QStringLiteral("to")).trimmed().compare(m_faults.refuseCall, Qt::CaseInsensitive) == 0)
         return m_faults.refuseCallCode;
     if (m_faults.refuseEvery > 0 && m_contactsReceived % m_faults.refuseEvery == 0)
         return m_faults.refuseCode;
