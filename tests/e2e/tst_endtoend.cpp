@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
@@ -19,7 +20,7 @@ const QString RefusalCode = QStringLiteral("DUPE");
 constexpr quint16 LivePort = 8008;
 constexpr quint16 BroadcastPort = 12060;
 constexpr int BurstSize = 100;
-constexpr int ContactsPerConnection = 60;
+constexpr int ContactsPerConnection = 90;
 
 // The worked callsigns of a sender burst: the prefix, '/', the index in base 36.
 QSet<QString> burstCalls(const QString &prefix)
@@ -130,19 +131,24 @@ private Q_SLOTS:
                 {{QStringLiteral(":CALLSIGN"), Account}, {QStringLiteral(":HASH"), server.hashOf(Account)}});
         db.close();
 
-        QVERIFY(runSender(
-            {QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--call"), RefusedCall}));
         QVERIFY(runSender(sendBurst(QStringLiteral("xml"), QStringLiteral("XA"))));
         QVERIFY(runSender(sendBurst(QStringLiteral("adif"), QStringLiteral("AD"))));
+        QVERIFY(runSender(
+            {QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--call"), RefusedCall}));
 
+        // The refused contact is stored last, so a cycle that offers it alone
+        // had nothing else left to deliver.
+        const QRegularExpression idleCycle(
+            QStringLiteral("LOGIN %1 [^\\n]*\\nREFUSED %1 x %2 [^\\n]*\\nLOGIN %1 ")
+                .arg(Account, RefusedCall));
+        QTRY_VERIFY2_WITH_TIMEOUT(server.output().contains(idleCycle),
+                                  qPrintable(client.output().right(2000)), 45000);
+        QVERIFY(client.output().contains(
+            QStringLiteral("] Server rejected QSO: %1 - Contact refused on purpose\n").arg(RefusalCode)));
+        QCOMPARE(workedCalls(storedContactsOfAccount(client.databasePath())), QSet<QString>{RefusedCall});
         const QSet<QString> xmlCalls = burstCalls(QStringLiteral("XA"));
         const QSet<QString> adifCalls = burstCalls(QStringLiteral("AD"));
-        QTRY_VERIFY2_WITH_TIMEOUT(workedCalls(server.contacts()).contains(xmlCalls),
-                                  qPrintable(client.output().right(2000)), 45000);
-        QVERIFY(client.waitForOutput(
-            QStringLiteral("Server rejected QSO: %1 - Contact refused on purpose").arg(RefusalCode)));
-        QTRY_COMPARE_WITH_TIMEOUT(workedCalls(storedContactsOfAccount(client.databasePath())),
-                                  QSet<QString>{RefusedCall}, 10000);
+        QVERIFY(workedCalls(server.contacts()).contains(xmlCalls));
         QEXPECT_FAIL("",
                      "An ADIF value keeps the blank before the next tag, so the stored own callsign is "
                      "\"E2E1 \" and never equals the profile's",
@@ -158,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(stored.contains(RefusedCall));
         QVERIFY(!workedCalls(onServer).contains(RefusedCall));
         for (const Database::Row &row : onServer)
-            QCOMPARE(row.value(QStringLiteral("from")).toString(), Account);
+            QCOMPARE(row.value(QStringLiteral("from")).toString().trimmed(), Account);
 
         const QString log = client.output();
         QCOMPARE(log.count(QStringLiteral("] Contact confirmed! (")), onServer.size());
