@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j2
+# Only what the demo runs: the client, the local server and the sender.
+cmake --build build -j2 --target Tarnel corvela-localserver corvela-send
 
 demo_dir="$PWD/build/demo"
 server_log="$demo_dir/localserver.log"
@@ -57,10 +58,16 @@ cat <<'TEXT'
 
 Corvela demo is running.
   Log in:   in the client open Profiles -> "Add login", callsign DEMO1, password demo-password.
+            Headless, do what the login dialog does, from the project root in another shell:
+              hash=$(curl -sS --cacert build/demo/tls/ca.pem --data-urlencode callsign=DEMO1 \
+                       --data-urlencode password=demo-password https://localhost:8443/api/login.json |
+                     sed -n 's/.*"hash":"\([0-9a-f]*\)".*/\1/p')
+              sqlite3 build/data.db ".parameter init" ".parameter set :HASH '$hash'" \
+                "REPLACE INTO [profiles] ([callsign],[hash]) VALUES ('DEMO1',:HASH)"
   Contact:  send one logged contact to the client's UDP port 12060 with the sender tool:
-              build/corvela-send --mycall DEMO1 --call W9XYZ --band 20m --mode CW
+              build/corvela-send --format xml --mycall DEMO1 --call W9XYZ --band 20m --mode CW
             Within a few seconds the server prints "QSO DEMO1 x W9XYZ ..." and the client
-            "Contact confirmed!".
+            "Contact confirmed! (DEMO1 x W9XYZ) ...".
   Stop:     Ctrl+C (stops the client and the server).
 
 TEXT

@@ -3,6 +3,9 @@
 # PNG files under docs/screenshots/. A small Qt program linked against the
 # client's libraries is built in build-screenshots/ and run headless
 # (offscreen platform, QWidget::grab: client areas without the desktop's frames).
+# Then main-window-live.png: the real client under Xvfb beside the local server,
+# after a few contacts went through it (needs xvfb-run, ImageMagick's import,
+# sqlite3, and the fixed ports 8008 and UDP 12060 free).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$root/build-screenshots"
@@ -82,5 +85,74 @@ int main(int argc, char *argv[])
 EOF
 
 cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/build" -j2 --target screenshots
+cmake --build "$work/build" -j2 --target screenshots Tarnel corvela-localserver corvela-send
 QT_QPA_PLATFORM=offscreen "$work/build/screenshots" "$out"
+
+cat > "$work/live.sh" <<'EOF'
+#!/usr/bin/env bash
+# Runs inside Xvfb: the local server, the real client, contacts from the
+# sender, then a grab of the client's window.
+set -euo pipefail
+bin="$1"
+picture="$2"
+scratch="$(mktemp -d)"
+server_pid=""
+client_pid=""
+stop() {
+  [ -z "$client_pid" ] || { kill -TERM "$client_pid" 2>/dev/null || true; wait "$client_pid" || true; }
+  [ -z "$server_pid" ] || { kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" || true; }
+  rm -rf "$scratch"
+}
+trap stop EXIT
+
+# Waits up to 30 s for a line of the file $1 that holds the text $2.
+wait_for() {
+  for _ in $(seq 300); do
+    grep -qsF -- "$2" "$1" && return 0
+    sleep 0.1
+  done
+  cat "$1" >&2
+  echo "No \"$2\" in $1 within 30 s" >&2
+  return 1
+}
+
+"$bin/tools/corvela-localserver" --data-dir "$scratch/server" --dev-port 0 --web-port 0 \
+  --account K1ABC:screenshot --refuse-call UA9XX:DUPE >"$scratch/server.log" 2>&1 &
+server_pid=$!
+wait_for "$scratch/server.log" 'Start the client with'
+hash="$(sed -n 's/^Account K1ABC hash //p' "$scratch/server.log")"
+
+mkdir -p "$scratch/client" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+cp "$bin/Tarnel" "$scratch/client/"
+start_client() {
+  CORVELA_LIVE_HOST=127.0.0.1 XDG_RUNTIME_DIR="$scratch/runtime" "$scratch/client/Tarnel" >"$scratch/client.log" 2>&1 &
+  client_pid=$!
+  wait_for "$scratch/client.log" "$1"
+}
+# A first run creates data.db; then the profile as the login dialog stores it
+# after a successful web login (the hash is hex), and a roomier window as if
+# the operator had resized it.
+start_client 'Database successfully upgraded'
+kill -TERM "$client_pid"
+wait "$client_pid"
+sqlite3 "$scratch/client/data.db" ".parameter init" \
+  ".parameter set :CALLSIGN 'K1ABC'" ".parameter set :HASH '$hash'" \
+  "REPLACE INTO [profiles] ([callsign],[hash]) VALUES (:CALLSIGN,:HASH)" \
+  "UPDATE [config] SET [WindowPositionX]=40,[WindowPositionY]=40,[WindowSizeW]=900,[WindowSizeH]=520"
+start_client 'Local database connection established'
+
+send() { "$bin/corvela-send" --format xml --mycall K1ABC "$@" >/dev/null; }
+send --call W9XYZ --band 20m --mode CW --snt 599 --rcv 599
+send --call DL1AA --band 40m --mode SSB --snt 59 --rcv 57
+send --call JA1ZZ --band 15m --mode CW --snt 599 --rcv 579
+send --call UA9XX --band 160m --mode CW --snt 599 --rcv 599
+send --call VK2AB --band 80m --mode SSB --snt 59 --rcv 59
+wait_for "$scratch/client.log" 'Contact confirmed! (K1ABC x VK2AB)'
+wait_for "$scratch/client.log" 'Server rejected QSO: DUPE'
+sleep 1 # the last lines reach the window's log at its next repaint
+window="$(xwininfo -root -tree | awk '/"Corvela Client v.*\("Tarnel"/ {print $1; exit}')"
+import -window "$window" "$picture"
+echo "wrote $picture"
+EOF
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/live.sh" "$work/build" "$out/main-window-live.png"

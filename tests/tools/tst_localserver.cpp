@@ -176,6 +176,24 @@ private Q_SLOTS:
         QCOMPARE(server.terminate(), 0);
     }
 
+    void refusesOneWorkedCallsignEachTime()
+    {
+        LocalServerProcess server({QStringLiteral("--account"), Account + QStringLiteral(":pw"),
+                                   QStringLiteral("--refuse-call"), QStringLiteral("w9xyz:DUPE")});
+        QVERIFY2(server.ready(), qPrintable(server.output()));
+        LineClient client(server.livePort());
+        QCOMPARE(replyKind(client.request(loginLine(server.hashOf(Account)))), QStringLiteral("login_ok"));
+        QByteArray otherContact = ContactLine;
+        otherContact.replace("W9XYZ", "W9XYA");
+        QStringList replies;
+        for (const QByteArray &line : {ContactLine, otherContact, ContactLine})
+            replies << replyKind(client.request(line));
+        QCOMPARE(replies,
+                 (QStringList{QStringLiteral("DUPE"), QStringLiteral("qso_ok"), QStringLiteral("DUPE")}));
+        QCOMPARE(server.contacts().size(), 1);
+        QCOMPARE(server.terminate(), 0);
+    }
+
     void webLogin_data()
     {
         QTest::addColumn<QString>("host");

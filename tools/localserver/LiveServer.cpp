@@ -96,6 +96,16 @@ QJsonObject LiveServer::login(const QJsonObject &request, QString *callsign)
     return {{QStringLiteral("type"), QStringLiteral("login_ok")}};
 }
 
+QString LiveServer::refusalCode(const ServerStore::ContactFields &fields) const
+{
+    if (!m_faults.refuseCall.isEmpty() &&
+        fields.value(QStringLiteral("to")).trimmed().compare(m_faults.refuseCall, Qt::CaseInsensitive) == 0)
+        return m_faults.refuseCallCode;
+    if (m_faults.refuseEvery > 0 && m_contactsReceived % m_faults.refuseEvery == 0)
+        return m_faults.refuseCode;
+    return {};
+}
+
 QJsonObject LiveServer::receiveContact(const QString &callsign, const QJsonObject &request)
 {
     ServerStore::ContactFields fields;
@@ -103,10 +113,10 @@ QJsonObject LiveServer::receiveContact(const QString &callsign, const QJsonObjec
     if (!readContact(request, &fields, &problem))
         return errorReply(QStringLiteral("BAD_REQUEST"), problem);
     ++m_contactsReceived;
-    if (m_faults.refuseEvery > 0 && m_contactsReceived % m_faults.refuseEvery == 0) {
-        Console::printLine(
-            QStringLiteral("REFUSED %1 (%2)").arg(describeContact(fields), m_faults.refuseCode));
-        return errorReply(m_faults.refuseCode, QStringLiteral("Contact refused on purpose"));
+    const QString refusal = refusalCode(fields);
+    if (!refusal.isEmpty()) {
+        Console::printLine(QStringLiteral("REFUSED %1 (%2)").arg(describeContact(fields), refusal));
+        return errorReply(refusal, QStringLiteral("Contact refused on purpose"));
     }
     try {
         m_store->storeContact(callsign, fields);

@@ -3,12 +3,12 @@
 // accounts' logins and contacts behind them, and the faults played on purpose.
 
 #include "ServerOptions.h"
+#include "ServerStore.h"
 
 #include <QJsonObject>
 #include <QObject>
 
 class QTcpServer;
-class ServerStore;
 
 class LiveServer : public QObject
 {
@@ -33,6 +33,8 @@ public:
 
 private:
     void acceptConnections(QTcpServer *server);
+    // The code a contact is refused with on purpose; empty when it is taken.
+    QString refusalCode(const ServerStore::ContactFields &fields) const;
 
     ServerStore *m_store;
     LiveFaults m_faults;

@@ -65,11 +65,25 @@ bool parseRefuseEvery(const QString &text, LiveFaults *faults)
     return true;
 }
 
+bool parseRefuseCall(const QString &text, LiveFaults *faults)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    faults->refuseCall = text.left(colon).trimmed();
+    if (colon >= 0)
+        faults->refuseCallCode = text.mid(colon + 1);
+    return !faults->refuseCall.isEmpty() && !faults->refuseCallCode.isEmpty();
+}
+
 bool parseFaults(const QCommandLineParser &parser, LiveFaults *faults, QString *message)
 {
     if (parser.isSet(QStringLiteral("refuse-every")) &&
         !parseRefuseEvery(parser.value(QStringLiteral("refuse-every")), faults)) {
         *message = QStringLiteral("--refuse-every needs N or N:CODE with N of 1 or more");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("refuse-call")) &&
+        !parseRefuseCall(parser.value(QStringLiteral("refuse-call")), faults)) {
+        *message = QStringLiteral("--refuse-call needs CALL or CALL:CODE");
         return false;
     }
     if (parser.isSet(QStringLiteral("close-after")) &&
@@ -112,6 +126,10 @@ void describeOptions(QCommandLineParser *parser)
         {QStringLiteral("refuse-every"),
          QStringLiteral("Refuse every Nth contact received, with CODE (default REFUSED)."),
          QStringLiteral("N[:CODE]")},
+        {QStringLiteral("refuse-call"),
+         QStringLiteral(
+             "Refuse every contact with this worked callsign, each time, with CODE (default REFUSED)."),
+         QStringLiteral("CALL[:CODE]")},
         {QStringLiteral("close-after"),
          QStringLiteral("Close a connection after answering N contacts on it."), QStringLiteral("N")},
         {QStringLiteral("delay-ms"), QStringLiteral("Delay every live server reply."), QStringLiteral("ms")},

@@ -17,6 +17,8 @@ struct LiveFaults
 {
     int refuseEvery = 0; // refuse every Nth contact received
     QString refuseCode = QStringLiteral("REFUSED");
+    QString refuseCall; // refuse every contact with this worked callsign (blanks around ignored), each time
+    QString refuseCallCode = QStringLiteral("REFUSED");
     int closeAfter = 0;          // close a connection after N contacts
     int delayMs = 0;             // wait this long before every reply
     bool authFailedOnce = false; // the next login fails with AUTH_FAILED
