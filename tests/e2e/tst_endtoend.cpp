@@ -149,10 +149,6 @@ private Q_SLOTS:
         const QSet<QString> xmlCalls = burstCalls(QStringLiteral("XA"));
         const QSet<QString> adifCalls = burstCalls(QStringLiteral("AD"));
         QVERIFY(workedCalls(server.contacts()).contains(xmlCalls));
-        QEXPECT_FAIL("",
-                     "An ADIF value keeps the blank before the next tag, so the stored own callsign is "
-                     "\"E2E1 \" and never equals the profile's",
-                     Continue);
         QCOMPARE(workedCalls(server.contacts()), xmlCalls + adifCalls);
         QCOMPARE(client.terminate(), 0);
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+Q_DECLARE_METATYPE(QsoFields)
+
 namespace {
 
 const QString Caption = QStringLiteral("Corvela Client v3.2");
@@ -336,6 +338,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(QsoFields)
 QTEST_GUILESS_MAIN(TestLiveProtocol)
 #include "tst_liveprotocol.moc"
