@@ -25,8 +25,8 @@ bool holdsUdpPort(qint64 pid, quint16 port)
         sockets.insert(descriptor.symLinkTarget().section(QLatin1Char('/'), -1));
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 9 && fields.at(1).endsWith(':' + local)
-            && sockets.contains(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields.at(9)))))
+        if (fields.size() > 9 && fields.at(1).endsWith(':' + local) &&
+            sockets.contains(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields.at(9)))))
             return true;
     }
     return false;
@@ -57,8 +57,8 @@ bool startClient(TestSupport::ClientProcess &client, const QString &callsign, co
     }
     const QDeadlineTimer deadline(10000);
     while (!holdsUdpPort(client.process().processId(), BroadcastPort)) {
-        if (deadline.hasExpired() || client.process().state() != QProcess::Running
-            || client.output().contains(QStringLiteral("UDP bind failed")))
+        if (deadline.hasExpired() || client.process().state() != QProcess::Running ||
+            client.output().contains(QStringLiteral("UDP bind failed")))
             return false;
         QThread::msleep(20);
     }
@@ -70,10 +70,11 @@ bool sendBurst(int count, const QString &callsign, const QString &prefix)
     QProcess sender;
     sender.start(qEnvironmentVariable("CORVELA_SENDER_EXE"),
                  {QStringLiteral("--count"), QString::number(count), QStringLiteral("--rate"),
-                  QStringLiteral("0"), QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--port"), QString::number(BroadcastPort),
-                  QStringLiteral("--mycall"), callsign, QStringLiteral("--call"), prefix});
-    return sender.waitForFinished(60000) && sender.exitStatus() == QProcess::NormalExit
-           && sender.exitCode() == 0;
+                  QStringLiteral("0"), QStringLiteral("--format"), QStringLiteral("xml"),
+                  QStringLiteral("--port"), QString::number(BroadcastPort), QStringLiteral("--mycall"),
+                  callsign, QStringLiteral("--call"), prefix});
+    return sender.waitForFinished(60000) && sender.exitStatus() == QProcess::NormalExit &&
+           sender.exitCode() == 0;
 }
 
 QSet<QString> storedCalls(const QString &clientDatabase)
@@ -90,7 +91,10 @@ int storedCount(const QString &clientDatabase)
 {
     Database db;
     db.open(clientDatabase);
-    return db.query(QStringLiteral("SELECT count(*) AS n FROM [logs]")).value(0).value(QStringLiteral("n")).toInt();
+    return db.query(QStringLiteral("SELECT count(*) AS n FROM [logs]"))
+        .value(0)
+        .value(QStringLiteral("n"))
+        .toInt();
 }
 
 void storeContacts(const QString &clientDatabase, const QString &callsign, int count)
@@ -116,9 +120,10 @@ void storeContacts(const QString &clientDatabase, const QString &callsign, int c
 
 QStringList liveServerArguments(const QString &database, const QString &account, const QStringList &more)
 {
-    return QStringList{QStringLiteral("--database"), database, QStringLiteral("--live-port"),
-                       QString::number(LivePort), QStringLiteral("--account"), account}
-           + more;
+    return QStringList{QStringLiteral("--database"),  database,
+                       QStringLiteral("--live-port"), QString::number(LivePort),
+                       QStringLiteral("--account"),   account} +
+           more;
 }
 
 } // namespace FaultRig

@@ -26,13 +26,15 @@ private Q_SLOTS:
         const QString callsign = QStringLiteral("FAULTA");
         QTemporaryDir serverDir;
         const QString serverDb = serverDir.filePath(QStringLiteral("live.db"));
-        const QStringList serverArgs = FaultRig::liveServerArguments(
-            serverDb, callsign + QStringLiteral(":pw"), {QStringLiteral("--delay-ms"), QStringLiteral("100")});
+        const QStringList serverArgs =
+            FaultRig::liveServerArguments(serverDb, callsign + QStringLiteral(":pw"),
+                                          {QStringLiteral("--delay-ms"), QStringLiteral("100")});
         auto server = std::make_unique<LocalServerProcess>(serverArgs);
         QVERIFY(server->ready());
 
         ClientProcess client(LiveHost);
-        QVERIFY2(FaultRig::startClient(client, callsign, server->hashOf(callsign)), qPrintable(client.output().right(1500)));
+        QVERIFY2(FaultRig::startClient(client, callsign, server->hashOf(callsign)),
+                 qPrintable(client.output().right(1500)));
         constexpr int Contacts = 40;
         QVERIFY(FaultRig::sendBurst(Contacts, callsign, QStringLiteral("KILL")));
         QTRY_VERIFY_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size() >= 3, 20000);
@@ -59,7 +61,8 @@ private Q_SLOTS:
 
         const QString callsign = QStringLiteral("FAULTB");
         ClientProcess client(LiveHost);
-        QVERIFY2(FaultRig::startClient(client, callsign, QStringLiteral("silent-hash")), qPrintable(client.output().right(1500)));
+        QVERIFY2(FaultRig::startClient(client, callsign, QStringLiteral("silent-hash")),
+                 qPrintable(client.output().right(1500)));
         FaultRig::storeContacts(client.databasePath(), callsign, 3);
 
         QVERIFY2(client.waitForOutput(QStringLiteral("Login JSON failed (FAULTB): NO_RESPONSE Login: Can't "
@@ -87,7 +90,8 @@ private Q_SLOTS:
         QVERIFY(server.ready());
 
         ClientProcess client(LiveHost);
-        QVERIFY2(FaultRig::startClient(client, callsign, server.hashOf(callsign)), qPrintable(client.output().right(1500)));
+        QVERIFY2(FaultRig::startClient(client, callsign, server.hashOf(callsign)),
+                 qPrintable(client.output().right(1500)));
         constexpr int Waiting = 300;
         FaultRig::storeContacts(client.databasePath(), callsign, Waiting);
         QTRY_VERIFY_WITH_TIMEOUT(!FaultRig::deliveredCalls(serverDb).isEmpty(), 10000);

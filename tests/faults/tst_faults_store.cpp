@@ -68,8 +68,8 @@ private Q_SLOTS:
         locker.exec(QStringLiteral("COMMIT"));
         locker.close();
 
-        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size(), qsizetype(BeforeLock + DuringLock),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size(),
+                                  qsizetype(BeforeLock + DuringLock), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), 0, 10000);
         QCOMPARE(client.terminate(), 0);
     }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const bool devMode = data[0] & 1;
-    QString entry = BytesToStringSafe(QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1)));
+    QString entry =
+        BytesToStringSafe(QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1)));
     entry.remove(QLatin1Char('\r'));
     entry.remove(QLatin1Char('\n'));
 
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
 
     QString myCall, call, mode, band, timeStamp, snt, rcv, grid, operatorCall;
-    if (ParseContactInfoXML(entry, myCall, call, mode, band, timeStamp, snt, rcv, grid, operatorCall)
-        && (myCall.isEmpty() || call.isEmpty() || mode.isEmpty()))
+    if (ParseContactInfoXML(entry, myCall, call, mode, band, timeStamp, snt, rcv, grid, operatorCall) &&
+        (myCall.isEmpty() || call.isEmpty() || mode.isEmpty()))
         __builtin_trap();
     frequencyByBand(entry);
     getTagValue(entry, QStringLiteral("call"));

@@ -67,7 +67,8 @@ void exchange(ReplyDevice &device, LiveProtocol &protocol, bool login)
         const bool answered = protocol.SendQsoJson(qso, type, code, message);
         if (type != QLatin1String("qso_ok") && type != QLatin1String("error"))
             __builtin_trap();
-        if (!answered && code != LiveCode::SendFail && code != LiveCode::NoResponse && code != LiveCode::BadJson)
+        if (!answered && code != LiveCode::SendFail && code != LiveCode::NoResponse &&
+            code != LiveCode::BadJson)
             __builtin_trap();
     }
     if (!isOneRequestLine(device.written().mid(before)))
