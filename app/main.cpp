@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
     }
 
     installMessageBoxErrorReport();
+    Platform::keepRunningPastFileSizeLimit();
     ClientEngine engine(Database::defaultPath());
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);

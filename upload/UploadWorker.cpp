@@ -2,6 +2,7 @@
 
 #include "upload/LiveSocket.h"
 
+#include <QNetworkProxy>
 #include <QThread>
 
 namespace {
@@ -51,6 +52,8 @@ UploadWorker::UploadWorker(const QString &databasePath, const QString &version, 
     , m_devMode(std::move(devMode))
     , m_socket(new QTcpSocket(this))
 {
+    // The line protocol is plain TCP: an HTTP proxy from the environment would break it.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QAbstractSocket::connected, this, [this] { Q_EMIT transmittingLamp(Lamp::Ok); });
     connect(m_socket, &QAbstractSocket::disconnected, this,
             [this] { Q_EMIT transmittingLamp(Lamp::Disconnected); });

@@ -42,4 +42,8 @@ FileVersion executableFileVersion();
 // Asks the desktop to open a URL or a document; the outcome is not reported.
 void openWithShell(const QString &target);
 
+// A write beyond the file-size limit fails with an error instead of ending the
+// process: a full store then fails an insert, and the contacts wait in memory.
+void keepRunningPastFileSizeLimit();
+
 } // namespace Platform

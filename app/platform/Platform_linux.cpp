@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -67,6 +68,11 @@ FileVersion executableFileVersion()
 void openWithShell(const QString &target)
 {
     QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+}
+
+void keepRunningPastFileSizeLimit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace Platform

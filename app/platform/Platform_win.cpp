@@ -70,4 +70,7 @@ void openWithShell(const QString &target)
                   SW_SHOWNORMAL);
 }
 
+// Windows has no file-size signal: a full disk is always a failed write.
+void keepRunningPastFileSizeLimit() {}
+
 } // namespace Platform

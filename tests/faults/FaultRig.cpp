@@ -1,0 +1,129 @@
+#include "FaultRig.h"
+
+#include "intake/DrainPass.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace FaultRig {
+
+namespace {
+
+// Whether process `pid` holds a UDP socket bound to `port`.
+bool holdsUdpPort(qint64 pid, quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    QSet<QString> sockets;
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System))
+        sockets.insert(descriptor.symLinkTarget().section(QLatin1Char('/'), -1));
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1).endsWith(':' + local) &&
+            sockets.contains(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields.at(9)))))
+            return true;
+    }
+    return false;
+}
+
+QSet<QString> callsIn(const QString &path, const QString &sql)
+{
+    Database db;
+    db.open(path);
+    QSet<QString> calls;
+    for (const Database::Row &row : db.query(sql))
+        calls.insert(row.value(QStringLiteral("to")).toString());
+    return calls;
+}
+
+} // namespace
+
+bool startClient(TestSupport::ClientProcess &client, const QString &callsign, const QString &hash)
+{
+    client.start();
+    if (!client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")))
+        return false;
+    if (!callsign.isEmpty()) {
+        Database db;
+        db.open(client.databasePath());
+        db.exec(QStringLiteral("REPLACE INTO [profiles] ([callsign],[hash]) VALUES (:CALLSIGN,:HASH)"),
+                {{QStringLiteral(":CALLSIGN"), callsign}, {QStringLiteral(":HASH"), hash}});
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!holdsUdpPort(client.process().processId(), BroadcastPort)) {
+        if (deadline.hasExpired() || client.process().state() != QProcess::Running ||
+            client.output().contains(QStringLiteral("UDP bind failed")))
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool sendBurst(int count, const QString &callsign, const QString &prefix)
+{
+    QProcess sender;
+    sender.start(qEnvironmentVariable("CORVELA_SENDER_EXE"),
+                 {QStringLiteral("--count"), QString::number(count), QStringLiteral("--rate"),
+                  QStringLiteral("0"), QStringLiteral("--format"), QStringLiteral("xml"),
+                  QStringLiteral("--port"), QString::number(BroadcastPort), QStringLiteral("--mycall"),
+                  callsign, QStringLiteral("--call"), prefix});
+    return sender.waitForFinished(60000) && sender.exitStatus() == QProcess::NormalExit &&
+           sender.exitCode() == 0;
+}
+
+QSet<QString> storedCalls(const QString &clientDatabase)
+{
+    return callsIn(clientDatabase, QStringLiteral("SELECT [to] FROM [logs]"));
+}
+
+QSet<QString> deliveredCalls(const QString &serverDatabase)
+{
+    return callsIn(serverDatabase, QStringLiteral("SELECT DISTINCT [to] FROM [contacts]"));
+}
+
+int storedCount(const QString &clientDatabase)
+{
+    Database db;
+    db.open(clientDatabase);
+    return db.query(QStringLiteral("SELECT count(*) AS n FROM [logs]"))
+        .value(0)
+        .value(QStringLiteral("n"))
+        .toInt();
+}
+
+void storeContacts(const QString &clientDatabase, const QString &callsign, int count)
+{
+    Database db;
+    db.open(clientDatabase);
+    for (int index = 0; index < count; ++index) {
+        db.exec(DrainPass::insertStatement(),
+                {{QStringLiteral(":CONTEST"), QString()},
+                 {QStringLiteral(":DATETIME"), QStringLiteral("2024-03-09 14:05:00")},
+                 {QStringLiteral(":FROM"), callsign},
+                 {QStringLiteral(":TO"), QStringLiteral("STORED/%1").arg(index)},
+                 {QStringLiteral(":FREQUENCY"), QStringLiteral("14025")},
+                 {QStringLiteral(":MODE"), QStringLiteral("CW")},
+                 {QStringLiteral(":RSTRECV"), QStringLiteral("599")},
+                 {QStringLiteral(":RSTSENT"), QStringLiteral("599")},
+                 {QStringLiteral(":EXCRECV"), QString()},
+                 {QStringLiteral(":EXCSENT"), QString()},
+                 {QStringLiteral(":OPERATOR"), QString()},
+                 {QStringLiteral(":GRID"), QString()}});
+    }
+}
+
+QStringList liveServerArguments(const QString &database, const QString &account, const QStringList &more)
+{
+    return QStringList{QStringLiteral("--database"),  database,
+                       QStringLiteral("--live-port"), QString::number(LivePort),
+                       QStringLiteral("--account"),   account} +
+           more;
+}
+
+} // namespace FaultRig

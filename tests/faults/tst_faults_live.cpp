@@ -1,0 +1,111 @@
+// Faults on the live server side with the real client: a server killed in
+// the middle of a cycle, a server that never answers, and a burst of
+// datagrams while an upload runs. No contact may be lost.
+
+#include "FaultRig.h"
+#include "tools/LocalServerProcess.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestSupport::ClientProcess;
+
+namespace {
+const QStringList LiveHost = {QStringLiteral("CORVELA_LIVE_HOST=127.0.0.1")};
+}
+
+class TestFaultsLive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void serverKilledInTheMiddleOfACycleLosesNothing()
+    {
+        const QString callsign = QStringLiteral("FAULTA");
+        QTemporaryDir serverDir;
+        const QString serverDb = serverDir.filePath(QStringLiteral("live.db"));
+        const QStringList serverArgs =
+            FaultRig::liveServerArguments(serverDb, callsign + QStringLiteral(":pw"),
+                                          {QStringLiteral("--delay-ms"), QStringLiteral("100")});
+        auto server = std::make_unique<LocalServerProcess>(serverArgs);
+        QVERIFY(server->ready());
+
+        ClientProcess client(LiveHost);
+        QVERIFY2(FaultRig::startClient(client, callsign, server->hashOf(callsign)),
+                 qPrintable(client.output().right(1500)));
+        constexpr int Contacts = 40;
+        QVERIFY(FaultRig::sendBurst(Contacts, callsign, QStringLiteral("KILL")));
+        QTRY_VERIFY_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size() >= 3, 20000);
+
+        server.reset(); // SIGKILL while the cycle waits for a reply
+        QVERIFY(FaultRig::deliveredCalls(serverDb).size() < Contacts);
+        server = std::make_unique<LocalServerProcess>(serverArgs);
+        QVERIFY(server->ready());
+
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size(), qsizetype(Contacts), 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), 0, 10000);
+        QCOMPARE(client.terminate(), 0);
+    }
+
+    void serverThatNeverAnswersKeepsContactsAndTheClientStillEnds()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, FaultRig::LivePort));
+        int connections = 0;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (silent.nextPendingConnection())
+                ++connections;
+        });
+
+        const QString callsign = QStringLiteral("FAULTB");
+        ClientProcess client(LiveHost);
+        QVERIFY2(FaultRig::startClient(client, callsign, QStringLiteral("silent-hash")),
+                 qPrintable(client.output().right(1500)));
+        FaultRig::storeContacts(client.databasePath(), callsign, 3);
+
+        QVERIFY2(client.waitForOutput(QStringLiteral("Login JSON failed (FAULTB): NO_RESPONSE Login: Can't "
+                                                     "receive response from live server"),
+                                      20000),
+                 qPrintable(client.output().right(1500)));
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), 3);
+
+        // The next cycle waits for its login reply when the request to end comes.
+        const int before = connections;
+        QTRY_VERIFY_WITH_TIMEOUT(connections > before, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(client.terminate(10000), 0);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), 3);
+    }
+
+    void burstDuringAnUploadLosesNothing()
+    {
+        const QString callsign = QStringLiteral("FAULTE");
+        QTemporaryDir serverDir;
+        const QString serverDb = serverDir.filePath(QStringLiteral("live.db"));
+        LocalServerProcess server(FaultRig::liveServerArguments(serverDb, callsign + QStringLiteral(":pw")));
+        QVERIFY(server.ready());
+
+        ClientProcess client(LiveHost);
+        QVERIFY2(FaultRig::startClient(client, callsign, server.hashOf(callsign)),
+                 qPrintable(client.output().right(1500)));
+        constexpr int Waiting = 300;
+        FaultRig::storeContacts(client.databasePath(), callsign, Waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(!FaultRig::deliveredCalls(serverDb).isEmpty(), 10000);
+
+        constexpr int Burst = 10000;
+        QVERIFY(FaultRig::sendBurst(Burst, callsign, QStringLiteral("BURST")));
+        const auto accounted = [&] {
+            return (FaultRig::storedCalls(client.databasePath()) + FaultRig::deliveredCalls(serverDb)).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(accounted(), qsizetype(Waiting + Burst), 60000);
+        QVERIFY(!client.output().contains(QStringLiteral("UDP Exception")));
+        QCOMPARE(client.terminate(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultsLive)
+#include "tst_faults_live.moc"

@@ -1,0 +1,99 @@
+// Faults of the local store with the real client: data.db locked by another
+// process for a long while, and a file system that takes no more bytes.
+// Contacts wait and are stored once the store works again; none is lost.
+
+#include "FaultRig.h"
+#include "tools/LocalServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+using TestSupport::ClientProcess;
+
+namespace {
+
+bool setFileSizeLimit(qint64 pid, rlim_t bytes)
+{
+    // Only the soft limit: raising it again needs no privilege.
+    const rlimit limit{bytes, RLIM_INFINITY};
+    return ::prlimit(pid_t(pid), RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
+} // namespace
+
+class TestFaultsStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void databaseLockedForALongWhileLosesNothing()
+    {
+        const QString callsign = QStringLiteral("FAULTC");
+        const QString account = callsign + QStringLiteral(":pw");
+        QTemporaryDir serverDir;
+        const QString serverDb = serverDir.filePath(QStringLiteral("live.db"));
+        // The hash depends on the server's database; a first run on a free port makes it.
+        const QString hash =
+            LocalServerProcess({QStringLiteral("--database"), serverDb, QStringLiteral("--account"), account})
+                .hashOf(callsign);
+        QVERIFY(!hash.isEmpty());
+
+        // No live server yet: the contacts wait in the client's store.
+        ClientProcess client({QStringLiteral("CORVELA_LIVE_HOST=127.0.0.1")});
+        QVERIFY2(FaultRig::startClient(client, callsign, hash), qPrintable(client.output().right(1500)));
+        constexpr int BeforeLock = 10;
+        QVERIFY(FaultRig::sendBurst(BeforeLock, callsign, QStringLiteral("BEFORE")));
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), BeforeLock, 10000);
+
+        // Another process holds the write lock for 20 s while the upload
+        // delivers (its deletes wait) and a new burst is drained.
+        Database locker;
+        locker.open(client.databasePath());
+        locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const QDeadlineTimer lockedUntil(20000);
+        LocalServerProcess server(FaultRig::liveServerArguments(serverDb, account));
+        QVERIFY(server.ready());
+        constexpr int DuringLock = 30;
+        QVERIFY(FaultRig::sendBurst(DuringLock, callsign, QStringLiteral("DURING")));
+        QVERIFY2(client.waitForOutput(QStringLiteral("Could not store 30 contacts (database is locked); they "
+                                                     "wait for the next attempt"),
+                                      15000),
+                 qPrintable(client.output().right(1500)));
+        QVERIFY2(client.waitForOutput(QStringLiteral("- Error on send contact: database is locked"), 15000),
+                 qPrintable(client.output().right(1500)));
+        QTest::qWait(int(qMax<qint64>(0, lockedUntil.remainingTime())));
+        locker.exec(QStringLiteral("COMMIT"));
+        locker.close();
+
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size(),
+                                  qsizetype(BeforeLock + DuringLock), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), 0, 10000);
+        QCOMPARE(client.terminate(), 0);
+    }
+
+    void fullFileSystemKeepsContactsUntilThereIsRoom()
+    {
+        ClientProcess client;
+        QVERIFY2(FaultRig::startClient(client), qPrintable(client.output().right(1500)));
+        const qint64 pid = client.process().processId();
+        QVERIFY(setFileSizeLimit(pid, 0));
+
+        constexpr int Contacts = 20;
+        QVERIFY(FaultRig::sendBurst(Contacts, QStringLiteral("FAULTD"), QStringLiteral("FULL")));
+        const QString waiting = QStringLiteral("Could not store 20 contacts");
+        QVERIFY2(client.waitForOutput(waiting), qPrintable(client.output().right(1500)));
+        // Still running, and trying again without a new datagram.
+        QTRY_VERIFY_WITH_TIMEOUT(client.output().count(waiting) >= 2, 10000);
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), 0);
+
+        QVERIFY(setFileSizeLimit(pid, RLIM_INFINITY));
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), Contacts, 10000);
+        QCOMPARE(client.terminate(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultsStore)
+#include "tst_faults_store.moc"
