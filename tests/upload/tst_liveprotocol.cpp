@@ -1,6 +1,7 @@
 // The line protocol on a scripted device: exact request bytes, and how each
 // kind of reply line becomes an outcome code or an error.
 
+#include "support/ScriptedDevice.h"
 #include "upload/LiveProtocol.h"
 
 #include <QTcpServer>
@@ -16,41 +17,6 @@ namespace {
 const QString Caption = QStringLiteral("Corvela Client v3.2");
 const QString NoResponseText = QStringLiteral("Login: Can't receive response from live server");
 constexpr int ShortReadTimeoutMs = 150;
-
-// Replies come from a fixed script; requests are collected.
-class ScriptedDevice : public QIODevice
-{
-public:
-    explicit ScriptedDevice(const QByteArray &replies)
-        : m_replies(replies)
-    {
-        open(QIODevice::ReadWrite);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_replies.size() - m_pos + QIODevice::bytesAvailable(); }
-    QByteArray written() const { return m_written; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, m_replies.size() - m_pos);
-        std::copy_n(m_replies.constData() + m_pos, count, data);
-        m_pos += count;
-        return count;
-    }
-
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        m_written.append(data, size);
-        return size;
-    }
-
-private:
-    QByteArray m_replies;
-    qint64 m_pos = 0;
-    QByteArray m_written;
-};
 
 QsoFields exampleContact()
 {
