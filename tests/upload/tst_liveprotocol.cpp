@@ -18,6 +18,25 @@ const QString Caption = QStringLiteral("Corvela Client v3.2");
 const QString NoResponseText = QStringLiteral("Login: Can't receive response from live server");
 constexpr int ShortReadTimeoutMs = 150;
 
+// A real TCP connection on loopback: the client end and the server's end.
+struct LoopbackConnection
+{
+    QTcpServer server;
+    QTcpSocket client;
+    QTcpSocket *peer = nullptr;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!client.waitForConnected(2000) || !server.waitForNewConnection(2000))
+            return false;
+        peer = server.nextPendingConnection();
+        return peer != nullptr;
+    }
+};
+
 QsoFields exampleContact()
 {
     QsoFields qso;
@@ -239,13 +258,10 @@ private Q_SLOTS:
 
     void connectedTestOnASocket()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        QVERIFY(client.waitForConnected(2000));
-        QVERIFY(server.waitForNewConnection(2000));
-        QTcpSocket *peer = server.nextPendingConnection();
+        LoopbackConnection connection;
+        QVERIFY(connection.open());
+        QTcpSocket &client = connection.client;
+        QTcpSocket *peer = connection.peer;
         LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
         QVERIFY(protocol.connectionOpen());
 
@@ -269,13 +285,10 @@ private Q_SLOTS:
 
     void replyReceivedBeforeACloseIsRead()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        QVERIFY(client.waitForConnected(2000));
-        QVERIFY(server.waitForNewConnection(2000));
-        QTcpSocket *peer = server.nextPendingConnection();
+        LoopbackConnection connection;
+        QVERIFY(connection.open());
+        QTcpSocket &client = connection.client;
+        QTcpSocket *peer = connection.peer;
         peer->write("{\"type\":\"qso_ok\"}\r\n");
         peer->disconnectFromHost();
         QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
