@@ -98,8 +98,12 @@ private Q_SLOTS:
 
         constexpr int Burst = 10000;
         QVERIFY(FaultRig::sendBurst(Burst, callsign, QStringLiteral("BURST")));
+        // The client first: a contact leaves it only after the server has stored it,
+        // so reading the two in this order never misses one that is on its way.
         const auto accounted = [&] {
-            return (FaultRig::storedCalls(client.databasePath()) + FaultRig::deliveredCalls(serverDb)).size();
+            QSet<QString> calls = FaultRig::storedCalls(client.databasePath());
+            calls += FaultRig::deliveredCalls(serverDb);
+            return calls.size();
         };
         QTRY_COMPARE_WITH_TIMEOUT(accounted(), qsizetype(Waiting + Burst), 60000);
         QVERIFY(!client.output().contains(QStringLiteral("UDP Exception")));
