@@ -43,9 +43,11 @@ qint64 statusKiB(const char *key)
     return -1;
 }
 
+// Rows are only added here, so the highest id is the row count; reading it
+// costs the store far less than counting while the drain writes.
 qint64 rowCount(Database &db)
 {
-    return db.query(QStringLiteral("SELECT COUNT(*) AS n FROM logs"))
+    return db.query(QStringLiteral("SELECT COALESCE(MAX(id), 0) AS n FROM logs"))
         .first()
         .value(QStringLiteral("n"))
         .toLongLong();
@@ -99,7 +101,7 @@ double endToEnd(const QString &dir, int count)
             rows = now;
             lastChangeNs = clock.nsecsElapsed();
         }
-        QThread::usleep(1000);
+        QThread::usleep(5000);
     }
     sender.join();
     const double totalS = lastChangeNs / 1e9;
