@@ -22,7 +22,7 @@ void ActivityLog::StatusMsg(const QString &message)
         appendLine(message);
         return;
     }
-    QMetaObject::invokeMethod(this, "appendLine", Qt::QueuedConnection, Q_ARG(QString, message));
+    QMetaObject::invokeMethod(this, [this, message] { appendLine(message); }, Qt::QueuedConnection);
 }
 
 void ActivityLog::setEchoToStdout(bool echo)

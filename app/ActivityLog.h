@@ -26,7 +26,7 @@ Q_SIGNALS:
     void lineAdded(const QString &line);
 
 private:
-    Q_INVOKABLE void appendLine(const QString &message);
+    void appendLine(const QString &message);
 
     bool m_echoToStdout = true;
 };

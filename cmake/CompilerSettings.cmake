@@ -2,6 +2,10 @@
 function(corvela_apply_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     $<$<CONFIG:Debug>:-Werror>)
+  # Qt's QSKIP is variadic; clang's pedantic mode objects to calling it with a message only.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wno-gnu-zero-variadic-macro-arguments)
+  endif()
 endfunction()
 
 if(CORVELA_SANITIZE)
