@@ -2,10 +2,9 @@
 // sender plays the logging programs, the client stores and uploads, and the
 // local server takes the contacts on 8008, refusing one and dropping a connection.
 
-#include "support/TestSupport.h"
+#include "faults/FaultRig.h"
 #include "tools/LocalServerProcess.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -17,8 +16,8 @@ namespace {
 const QString Account = QStringLiteral("E2E1");
 const QString RefusedCall = QStringLiteral("ZZ9REF");
 const QString RefusalCode = QStringLiteral("DUPE");
-constexpr quint16 LivePort = 8008;
-constexpr quint16 BroadcastPort = 12060;
+using FaultRig::BroadcastPort;
+using FaultRig::LivePort;
 constexpr int BurstSize = 100;
 constexpr int ContactsPerConnection = 90;
 
@@ -54,22 +53,6 @@ bool tcpPortFree(quint16 port)
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, port);
-}
-
-// Whether some socket holds UDP `port`, read from the kernel's table so that
-// no probe socket competes with the client for the port.
-bool udpPortBound(quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> columns = line.simplified().split(' ');
-        if (columns.size() > 1 && QString::fromLatin1(columns.at(1)).endsWith(suffix))
-            return true;
-    }
-    return false;
 }
 
 // The worked callsigns of `rows`, trimmed: a value read from ADIF tags keeps
@@ -108,7 +91,7 @@ private Q_SLOTS:
     {
         if (!tcpPortFree(LivePort))
             QSKIP("Port 8008 on 127.0.0.1 is in use");
-        if (udpPortBound(BroadcastPort))
+        if (FaultRig::udpPortBound(BroadcastPort))
             QSKIP("UDP port 12060 is in use");
         LocalServerProcess server({QStringLiteral("--live-port"), QString::number(LivePort),
                                    QStringLiteral("--account"), Account + QStringLiteral(":e2e-password"),
@@ -121,15 +104,9 @@ private Q_SLOTS:
         client.start();
         QVERIFY2(client.waitForOutput(QStringLiteral("Database successfully upgraded")),
                  qPrintable(client.output() + client.errorOutput()));
-        QTRY_VERIFY_WITH_TIMEOUT(udpPortBound(BroadcastPort), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(FaultRig::udpPortBound(BroadcastPort, client.process().processId()), 5000);
         QVERIFY2(!client.output().contains(QStringLiteral("UDP bind failed")), qPrintable(client.output()));
-
-        // What the login dialog stores after the web login API answered.
-        Database db;
-        db.open(client.databasePath());
-        db.exec(QStringLiteral("REPLACE INTO [profiles] ([callsign],[hash]) VALUES (:CALLSIGN,:HASH)"),
-                {{QStringLiteral(":CALLSIGN"), Account}, {QStringLiteral(":HASH"), server.hashOf(Account)}});
-        db.close();
+        FaultRig::storeProfile(client.databasePath(), Account, server.hashOf(Account));
 
         QVERIFY(runSender(sendBurst(QStringLiteral("xml"), QStringLiteral("XA"))));
         QVERIFY(runSender(sendBurst(QStringLiteral("adif"), QStringLiteral("AD"))));

@@ -12,26 +12,6 @@ namespace FaultRig {
 
 namespace {
 
-// Whether process `pid` holds a UDP socket bound to `port`.
-bool holdsUdpPort(qint64 pid, quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-    QSet<QString> sockets;
-    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System))
-        sockets.insert(descriptor.symLinkTarget().section(QLatin1Char('/'), -1));
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 9 && fields.at(1).endsWith(':' + local) &&
-            sockets.contains(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields.at(9)))))
-            return true;
-    }
-    return false;
-}
-
 QSet<QString> callsIn(const QString &path, const QString &sql)
 {
     Database db;
@@ -42,21 +22,51 @@ QSet<QString> callsIn(const QString &path, const QString &sql)
     return calls;
 }
 
+QSet<QString> socketsOf(qint64 pid)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    QSet<QString> sockets;
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System))
+        sockets.insert(descriptor.symLinkTarget().section(QLatin1Char('/'), -1));
+    return sockets;
+}
+
 } // namespace
+
+bool udpPortBound(quint16 port, qint64 pid)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QSet<QString> sockets = pid > 0 ? socketsOf(pid) : QSet<QString>();
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1).endsWith(':' + local) &&
+            (pid <= 0 ||
+             sockets.contains(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields.at(9))))))
+            return true;
+    }
+    return false;
+}
+
+void storeProfile(const QString &clientDatabase, const QString &callsign, const QString &hash)
+{
+    Database db;
+    db.open(clientDatabase);
+    db.exec(QStringLiteral("REPLACE INTO [profiles] ([callsign],[hash]) VALUES (:CALLSIGN,:HASH)"),
+            {{QStringLiteral(":CALLSIGN"), callsign}, {QStringLiteral(":HASH"), hash}});
+}
 
 bool startClient(TestSupport::ClientProcess &client, const QString &callsign, const QString &hash)
 {
     client.start();
     if (!client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")))
         return false;
-    if (!callsign.isEmpty()) {
-        Database db;
-        db.open(client.databasePath());
-        db.exec(QStringLiteral("REPLACE INTO [profiles] ([callsign],[hash]) VALUES (:CALLSIGN,:HASH)"),
-                {{QStringLiteral(":CALLSIGN"), callsign}, {QStringLiteral(":HASH"), hash}});
-    }
+    if (!callsign.isEmpty())
+        storeProfile(client.databasePath(), callsign, hash);
     const QDeadlineTimer deadline(10000);
-    while (!holdsUdpPort(client.process().processId(), BroadcastPort)) {
+    while (!udpPortBound(BroadcastPort, client.process().processId())) {
         if (deadline.hasExpired() || client.process().state() != QProcess::Running ||
             client.output().contains(QStringLiteral("UDP bind failed")))
             return false;

@@ -1,7 +1,7 @@
 #pragma once
-// The real client beside a live server on 127.0.0.1:8008, for fault tests:
-// start-up with a stored profile, contact bursts through the sender, and the
-// contacts counted on both sides straight from the database files.
+// The real client beside a live server on 127.0.0.1:8008, for the fault and
+// end-to-end tests: start-up with a stored profile, contact bursts through the
+// sender, and the contacts counted on both sides straight from the database files.
 
 #include "support/TestSupport.h"
 
@@ -13,6 +13,14 @@ namespace FaultRig {
 
 constexpr quint16 BroadcastPort = 12060;
 constexpr quint16 LivePort = 8008;
+
+// Whether a UDP socket is bound to `port`, read from the kernel's table so that
+// no probe socket competes for the port; with `pid`, only one that process holds.
+bool udpPortBound(quint16 port, qint64 pid = 0);
+
+// Stores `callsign` with `hash` in the client's profiles, as the login dialog
+// does after the web login API answered.
+void storeProfile(const QString &clientDatabase, const QString &callsign, const QString &hash);
 
 // Starts `client` against the live server on 127.0.0.1, waits until its
 // database is ready and its broadcast port is bound, and stores the profile
