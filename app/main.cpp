@@ -1,13 +1,13 @@
 // Process start: single instance, the windows, the message loop, and an
 // orderly end on Exit or on a termination signal.
 
-#include "app/ClientEngine.h"
-#include "app/CorvelaApplication.h"
-#include "app/FrmMain.h"
-#include "app/GuiFunctions.h"
+#include "app/engine/ClientEngine.h"
+#include "app/ui/CorvelaApplication.h"
+#include "app/ui/FrmMain.h"
+#include "app/ui/GuiFunctions.h"
 #include "app/platform/Platform.h"
 #include "app/platform/TerminationSignals.h"
-#include "dialogs/DialogsSetup.h"
+#include "dialogs/ui/DialogsSetup.h"
 #include "store/Database.h"
 
 #include <QMessageBox>

@@ -5,6 +5,7 @@
 #include "store/DatabaseStartUp.h"
 #include "upload/LiveUploader.h"
 #include "upload/UploadWorker.h"
+#include "store/ContactStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -118,7 +119,7 @@ void contactQueryTime()
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const qsizetype found = UploadWorker::contactsOf(db, QStringLiteral("K1ABC")).size();
+        const qsizetype found = ContactStore::newestOf(db, QStringLiteral("K1ABC")).size();
         const qint64 elapsed = timer.nsecsElapsed();
         if (found != 10) {
             std::printf("contact query found %lld rows instead of 10\n", static_cast<long long>(found));

@@ -3,9 +3,10 @@
 // file system. Prints its figures; not a test.
 
 #include "ContactTexts.h"
-#include "app/ClientEngine.h"
+#include "app/engine/ClientEngine.h"
 #include "intake/DrainPass.h"
 #include "intake/EntryMapping.h"
+#include "store/ContactStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -127,7 +128,7 @@ double plainSqliteInsertsPerSecond(const QString &dir, int count)
                  " [EXCSent] TEXT, [operator] TEXT, [grid] TEXT);",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, DrainPass::insertStatement().toUtf8().constData(), -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, ContactStore::insertStatement().toUtf8().constData(), -1, &insert, nullptr);
     QElapsedTimer clock;
     clock.start();
     for (int index = 0; index < count; ++index) {

@@ -1,7 +1,7 @@
 #include "dialogs/WebLoginClient.h"
 
 #include "dialogs/FormEncoding.h"
-#include "upload/JsonReader.h"
+#include "app/base/JsonReader.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

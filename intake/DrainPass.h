@@ -25,8 +25,6 @@ public:
     // come back in the outcome.
     DrainOutcome run(QStringList tslLocalBuff) const;
 
-    static QString insertStatement();
-
 private:
     QString m_databasePath;
     ActivityLog &m_log;

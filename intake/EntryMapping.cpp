@@ -36,17 +36,17 @@ std::optional<ContactRecord> fromXml(const QString &str, QStringList &messages)
                              xmlOp))
         return std::nullopt;
     ContactRecord record;
-    record.strDatetime = xmlTS;
-    record.strFrom = xmlMyCall;
-    record.strTo = xmlCall;
-    record.strMode = xmlMode;
+    record.datetime = xmlTS;
+    record.from = xmlMyCall;
+    record.to = xmlCall;
+    record.mode = xmlMode;
     if (!xmlBand.isEmpty())
-        record.strFrequency = frequencyByBand(xmlBand);
-    record.strRSTSent = xmlSnt;
-    record.strRSTRecv = xmlRcv;
-    record.strGrid = xmlGrid;
-    record.strOperator = xmlOp;
-    if (record.strDatetime.isEmpty())
+        record.frequency = frequencyByBand(xmlBand);
+    record.RSTSent = xmlSnt;
+    record.RSTRecv = xmlRcv;
+    record.grid = xmlGrid;
+    record.operatorCall = xmlOp;
+    if (record.datetime.isEmpty())
         messages << DatetimeMissing;
     return record;
 }
@@ -54,41 +54,41 @@ std::optional<ContactRecord> fromXml(const QString &str, QStringList &messages)
 ContactRecord fromTaggedText(const QString &str, QStringList &messages)
 {
     ContactRecord record;
-    record.strContest = getTagValue(str, QStringLiteral("contestname"));
+    record.contest = getTagValue(str, QStringLiteral("contestname"));
 
-    record.strDatetime = getTagValue(str, QStringLiteral("timestamp"));
-    if (record.strDatetime.isEmpty()) {
+    record.datetime = getTagValue(str, QStringLiteral("timestamp"));
+    if (record.datetime.isEmpty()) {
         const QString strADIFDate = getTagValue(str, QStringLiteral("qso_date"));
         const QString strADIFTime = getTagValue(str, QStringLiteral("time_on"));
         if (!strADIFDate.isEmpty() && !strADIFTime.isEmpty())
-            record.strDatetime = adifDatetime(strADIFDate, strADIFTime);
+            record.datetime = adifDatetime(strADIFDate, strADIFTime);
     }
-    if (record.strDatetime.isEmpty())
+    if (record.datetime.isEmpty())
         messages << DatetimeMissing;
 
-    record.strFrom = firstTagValue(str, {"mycall", "station_callsign"});
-    if (record.strFrom.isEmpty())
+    record.from = firstTagValue(str, {"mycall", "station_callsign"});
+    if (record.from.isEmpty())
         messages << QStringLiteral("From not regonized (empty)");
 
-    record.strTo = getTagValue(str, QStringLiteral("call"));
-    record.strFrequency = getTagValue(str, QStringLiteral("txfreq"));
-    record.strMode = getTagValue(str, QStringLiteral("mode"));
+    record.to = getTagValue(str, QStringLiteral("call"));
+    record.frequency = getTagValue(str, QStringLiteral("txfreq"));
+    record.mode = getTagValue(str, QStringLiteral("mode"));
     const QString strBand = getTagValue(str, QStringLiteral("band"));
-    if (record.strMode.isEmpty())
+    if (record.mode.isEmpty())
         messages << QStringLiteral("Mode not regonized (empty)");
-    if (record.strFrequency.isEmpty())
-        record.strFrequency = getTagValue(str, QStringLiteral("freq"));
-    if (record.strFrequency.isEmpty() && !strBand.isEmpty())
-        record.strFrequency = frequencyByBand(strBand);
-    if (record.strFrequency.isEmpty())
+    if (record.frequency.isEmpty())
+        record.frequency = getTagValue(str, QStringLiteral("freq"));
+    if (record.frequency.isEmpty() && !strBand.isEmpty())
+        record.frequency = frequencyByBand(strBand);
+    if (record.frequency.isEmpty())
         messages << QStringLiteral("Frequency not regonized (empty)");
 
-    record.strRSTRecv = firstTagValue(str, {"rcv", "rst_rcvd"});
-    record.strRSTSent = firstTagValue(str, {"snt", "rst_sent"});
-    record.strEXCRecv = firstTagValue(str, {"exchange1", "exch1"});
-    record.strEXCSent = firstTagValue(str, {"exchange2", "exch2"});
-    record.strOperator = getTagValue(str, QStringLiteral("operator"));
-    record.strGrid = getTagValue(str, QStringLiteral("gridsquare"));
+    record.RSTRecv = firstTagValue(str, {"rcv", "rst_rcvd"});
+    record.RSTSent = firstTagValue(str, {"snt", "rst_sent"});
+    record.EXCRecv = firstTagValue(str, {"exchange1", "exch1"});
+    record.EXCSent = firstTagValue(str, {"exchange2", "exch2"});
+    record.operatorCall = getTagValue(str, QStringLiteral("operator"));
+    record.grid = getTagValue(str, QStringLiteral("gridsquare"));
     return record;
 }
 
@@ -105,7 +105,7 @@ EntryMapping mapEntry(const QString &str, bool devMode)
     std::optional<ContactRecord> record = IsXmlContactInfo(str)
                                               ? fromXml(str, result.messages)
                                               : std::optional(fromTaggedText(str, result.messages));
-    if (record && record->hasRequiredFields())
+    if (record && hasRequiredFields(*record))
         result.record = std::move(record);
     return result;
 }

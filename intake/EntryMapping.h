@@ -2,7 +2,7 @@
 // The mapping of one buffered entry onto a contact record: which decoder
 // reads it, which tag names fill which field, and the lines it reports.
 
-#include "intake/ContactRecord.h"
+#include "intake/ContactReport.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "intake/Intake.h"
 
-#include "app/ActivityLog.h"
+#include "app/base/ActivityLog.h"
 #include "intake/BytesToString.h"
 
 #include <QCoreApplication>

@@ -37,7 +37,7 @@ QString loginText(const QString &hash, const QString &version)
     return login.text();
 }
 
-QString qsoText(const QsoFields &qso)
+QString qsoText(const ContactRecord &qso)
 {
     JsonObjectWriter request;
     request.add(QStringLiteral("type"), QStringLiteral("qso"));
@@ -183,7 +183,7 @@ bool LiveProtocol::ServerLoginJson(const QString &Hash, QString &ErrCode, QStrin
     return false;
 }
 
-bool LiveProtocol::SendQsoJson(const QsoFields &qso, QString &AckType, QString &AckCode, QString &AckMsg)
+bool LiveProtocol::SendQsoJson(const ContactRecord &qso, QString &AckType, QString &AckCode, QString &AckMsg)
 {
     AckType.clear();
     AckCode.clear();

@@ -3,28 +3,13 @@
 // one reply line back, and the reading of `login` and `qso` replies into
 // outcome codes. Works on any QIODevice; a socket gets the connected test.
 
-#include "upload/JsonReader.h"
+#include "app/base/JsonReader.h"
+#include "store/ContactRecord.h"
 #include "upload/StopRequest.h"
 
 #include <QIODevice>
 #include <QString>
 #include <optional>
-
-// The texts of one stored contact that a `qso` request carries.
-struct QsoFields
-{
-    QString from;
-    QString to;
-    QString datetime;
-    QString mode;
-    QString frequency;
-    QString RSTRecv;
-    QString EXCRecv;
-    QString RSTSent;
-    QString EXCSent;
-    QString grid;
-    QString operatorCall;
-};
 
 namespace LiveCode {
 inline const QString SendFail = QStringLiteral("SEND_FAIL");
@@ -62,7 +47,7 @@ public:
     bool ServerLoginJson(const QString &Hash, QString &ErrCode, QString &ErrMsg);
     // True when the server answered with an object (accepted, refused or
     // unexpected); false on a client-side failure. Throws like the login.
-    bool SendQsoJson(const QsoFields &qso, QString &AckType, QString &AckCode, QString &AckMsg);
+    bool SendQsoJson(const ContactRecord &qso, QString &AckType, QString &AckCode, QString &AckMsg);
 
 private:
     enum class LineState { Complete, Partial, TooLong };

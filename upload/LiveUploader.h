@@ -1,9 +1,9 @@
 #pragma once
 // The main thread's side of the upload: one long-lived worker thread that
 // runs one cycle at a time, `isSending`, and an orderly stop that awaits the
-// worker. The worker's lines, lamp colours and its end arrive as queued signals.
+// worker. The worker's lines, lamp states and its end arrive as queued signals.
 
-#include "app/Lamps.h"
+#include "app/base/LampState.h"
 #include "upload/LiveServerOptions.h"
 
 #include <QObject>
@@ -40,7 +40,7 @@ public:
 
 Q_SIGNALS:
     void statusLine(const QString &line);
-    void transmittingLamp(Lamp::Colour colour);
+    void transmittingLamp(Lamp::State state);
     void cycleFinished();
 
 private:

@@ -1,5 +1,6 @@
 #include "upload/UploadWorker.h"
 
+#include "store/ContactStore.h"
 #include "upload/LiveSocket.h"
 
 #include <QNetworkProxy>
@@ -7,42 +8,7 @@
 
 namespace {
 
-const QString ProfilesSql = QStringLiteral("SELECT [callsign],[hash] FROM [profiles] WHERE [hash] <> \"\"");
-// Five lines; the first is split here only to fit. Loggers that put a blank
-// after each ADIF value store the own callsign with that blank, and their
-// contacts must still reach the server: the match ignores blanks around it.
-const QString ContactsSql = QStringLiteral(
-    "SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],[EXCSent],[grid],"
-    "[operator]\n"
-    "FROM [logs]\n"
-    "WHERE TRIM([from],' '||char(9))=:CALLSIGN\n"
-    "ORDER BY [id] DESC\n"
-    "LIMIT 500");
-const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
-// Only the hash that the server refused is cleared: a hash stored by a new
-// login meanwhile, or a profile removed meanwhile, stays as the user left it.
-const QString ClearHashSql =
-    QStringLiteral("UPDATE [profiles] SET [hash]=\"\" WHERE [callsign]=:CALLSIGN AND [hash]=:HASH");
-
 constexpr int PauseSliceMs = 50;
-
-QsoFields qsoFields(const Database::Row &row)
-{
-    auto text = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
-    QsoFields qso;
-    qso.from = text("from");
-    qso.to = text("to");
-    qso.datetime = text("datetime");
-    qso.mode = text("mode");
-    qso.frequency = text("frequency");
-    qso.RSTRecv = text("RSTRecv");
-    qso.EXCRecv = text("EXCRecv");
-    qso.RSTSent = text("RSTSent");
-    qso.EXCSent = text("EXCSent");
-    qso.grid = text("grid");
-    qso.operatorCall = text("operator");
-    return qso;
-}
 
 } // namespace
 
@@ -66,13 +32,9 @@ void UploadWorker::runCycle(const LiveServerOptions &options)
     try {
         Q_EMIT transmittingLamp(protocol.connectionOpen() ? Lamp::Ok : Lamp::Disconnected);
         db.open(m_databasePath);
-        const QList<Database::Row> profiles = db.query(ProfilesSql);
-        for (const Database::Row &profile : profiles) {
-            if (m_stop.requested())
-                break;
-            const QString callsign = profile.value(QStringLiteral("callsign")).toString();
-            const QString hash = profile.value(QStringLiteral("hash")).toString();
-            if (!serveProfile(db, protocol, options, callsign, hash))
+        const QList<ProfileStore::Login> logins = ProfileStore::loginsWithHash(db);
+        for (const ProfileStore::Login &login : logins) {
+            if (m_stop.requested() || !serveProfile(db, protocol, options, login))
                 break;
         }
     } catch (const std::exception &error) {
@@ -83,7 +45,7 @@ void UploadWorker::runCycle(const LiveServerOptions &options)
 }
 
 bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
-                                const QString &callsign, const QString &hash)
+                                const ProfileStore::Login &login)
 {
     if (!protocol.connectionOpen()) {
         LiveSocket::drop(*m_socket);
@@ -97,26 +59,26 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
     }
     QString ErrCode;
     QString ErrMsg;
-    if (!protocol.ServerLoginJson(hash, ErrCode, ErrMsg)) {
+    if (!protocol.ServerLoginJson(login.hash, ErrCode, ErrMsg)) {
         if (ErrCode == LiveCode::AuthFailed)
-            clearHash(db, callsign, hash);
+            ProfileStore::clearRefusedHash(db, login);
         LiveSocket::drop(*m_socket);
-        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + callsign + QStringLiteral("): ") + ErrCode +
+        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + login.callsign + QStringLiteral("): ") + ErrCode +
                           QLatin1Char(' ') + ErrMsg);
         return true;
     }
-    sendContacts(db, protocol, options, callsign, hash);
+    sendContacts(db, protocol, options, login);
     return true;
 }
 
 void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
-                                const QString &callsign, const QString &hash)
+                                const ProfileStore::Login &login)
 {
-    const QList<Database::Row> contacts = contactsOf(db, callsign);
-    for (const Database::Row &contact : contacts) {
+    const QList<StoredContact> contacts = ContactStore::newestOf(db, login.callsign);
+    for (const StoredContact &stored : contacts) {
         if (m_stop.requested())
             return;
-        const QsoFields qso = qsoFields(contact);
+        const ContactRecord &qso = stored.contact;
         QString AckType;
         QString AckCode;
         QString AckMsg;
@@ -125,12 +87,12 @@ void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const Live
             return;
         }
         if (AckType == QLatin1String("qso_ok")) {
-            db.exec(DeleteSql, {{QStringLiteral(":ID"), contact.value(QStringLiteral("id")).toLongLong()}});
+            ContactStore::remove(db, stored.id);
             Q_EMIT statusLine(QStringLiteral("Contact confirmed! (") + qso.from + QStringLiteral(" x ") +
                               qso.to + QStringLiteral(") in ") + qso.frequency + QStringLiteral(" (") +
                               qso.mode + QStringLiteral(") at ") + qso.datetime);
         } else if (AckCode == LiveCode::AuthFailed) {
-            clearHash(db, callsign, hash);
+            ProfileStore::clearRefusedHash(db, login);
             LiveSocket::drop(*m_socket);
             return;
         } else {
@@ -139,16 +101,6 @@ void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const Live
         }
         pause(options.contactPauseMs);
     }
-}
-
-QList<Database::Row> UploadWorker::contactsOf(Database &db, const QString &callsign)
-{
-    return db.query(ContactsSql, {{QStringLiteral(":CALLSIGN"), callsign}});
-}
-
-void UploadWorker::clearHash(Database &db, const QString &callsign, const QString &hash)
-{
-    db.exec(ClearHashSql, {{QStringLiteral(":CALLSIGN"), callsign}, {QStringLiteral(":HASH"), hash}});
 }
 
 void UploadWorker::pause(int milliseconds) const

@@ -4,8 +4,8 @@
 // each acknowledged contact is deleted at once. Owns that connection, which
 // stays open across cycles and is touched only on this thread.
 
-#include "app/Lamps.h"
-#include "store/Database.h"
+#include "app/base/LampState.h"
+#include "store/ProfileStore.h"
 #include "upload/LiveProtocol.h"
 #include "upload/LiveServerOptions.h"
 #include "upload/StopRequest.h"
@@ -27,22 +27,17 @@ public:
     // Thread-safe: the cycle ends after its current exchange.
     void requestStop() { m_stop.request(); }
 
-    // The contacts that one cycle offers for `callsign`: the newest 500 of
-    // those whose `from` equals it exactly, newest first.
-    static QList<Database::Row> contactsOf(Database &db, const QString &callsign);
-
 Q_SIGNALS:
     void statusLine(const QString &line);
-    void transmittingLamp(Lamp::Colour colour);
+    void transmittingLamp(Lamp::State state);
     void cycleFinished();
 
 private:
     // False when the profile loop must end (no connection, or stopping).
     bool serveProfile(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
-                      const QString &callsign, const QString &hash);
+                      const ProfileStore::Login &login);
     void sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
-                      const QString &callsign, const QString &hash);
-    void clearHash(Database &db, const QString &callsign, const QString &hash);
+                      const ProfileStore::Login &login);
     void pause(int milliseconds) const;
 
     QString m_databasePath;

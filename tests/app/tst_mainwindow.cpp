@@ -1,10 +1,10 @@
 // The main window headless: caption, log, start hidden, close to the tray,
 // the Exit confirmation and developer mode.
 
-#include "app/ClientEngine.h"
-#include "app/Confirmation.h"
-#include "app/FrmMain.h"
-#include "app/StatusLamp.h"
+#include "app/engine/ClientEngine.h"
+#include "app/ui/Confirmation.h"
+#include "app/ui/FrmMain.h"
+#include "app/ui/StatusLamp.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -46,8 +46,8 @@ private Q_SLOTS:
     void captionLogAndLamps()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Corvela Client v3.2"));
-        QCOMPARE(m_window->receivingLamp()->colour(), Lamp::Idle);
-        QCOMPARE(m_window->transmittingLamp()->colour(), Lamp::Idle);
+        QCOMPARE(m_window->receivingLamp()->state(), Lamp::Idle);
+        QCOMPARE(m_window->transmittingLamp()->state(), Lamp::Idle);
         QCOMPARE(m_window->receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)"));
         QCOMPARE(m_window->transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)"));
         QVERIFY(m_window->logView()->isReadOnly());

@@ -2,10 +2,10 @@
 // stored profile, the error line, a fault that reaches the default error report.
 
 #include "HttpsTestServer.h"
-#include "app/ClientEngine.h"
-#include "app/ErrorReport.h"
-#include "dialogs/FrmLogin.h"
-#include "dialogs/ProfileStore.h"
+#include "app/engine/ClientEngine.h"
+#include "app/base/ErrorReport.h"
+#include "dialogs/ui/FrmLogin.h"
+#include "store/ProfileStore.h"
 
 #include <QLabel>
 #include <QLineEdit>

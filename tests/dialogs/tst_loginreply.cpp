@@ -1,7 +1,7 @@
 // Reading the web login API's reply body into a hash or a message.
 
 #include "dialogs/LoginReply.h"
-#include "upload/JsonReader.h"
+#include "app/base/JsonReader.h"
 
 #include <QTest>
 

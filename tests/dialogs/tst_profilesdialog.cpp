@@ -1,11 +1,11 @@
 // The profiles dialog on a real database: the list lines, removing one
 // callsign only (also callsigns spelled like columns), and adding through the login dialog.
 
-#include "app/ClientEngine.h"
-#include "app/Confirmation.h"
-#include "dialogs/FrmLogin.h"
-#include "dialogs/FrmProfiles.h"
-#include "dialogs/ProfileStore.h"
+#include "app/engine/ClientEngine.h"
+#include "app/ui/Confirmation.h"
+#include "dialogs/ui/FrmLogin.h"
+#include "dialogs/ui/FrmProfiles.h"
+#include "store/ProfileStore.h"
 
 #include <QApplication>
 #include <QListWidget>

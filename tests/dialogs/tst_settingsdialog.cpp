@@ -1,11 +1,11 @@
 // The settings dialog on a real database and a temporary XDG_CONFIG_HOME:
 // loading, saving, the autostart entry, and the placement reset.
 
-#include "app/ClientEngine.h"
-#include "app/ErrorReport.h"
-#include "app/FrmMain.h"
+#include "app/engine/ClientEngine.h"
+#include "app/base/ErrorReport.h"
+#include "app/ui/FrmMain.h"
 #include "app/platform/Autostart.h"
-#include "dialogs/FrmSettings.h"
+#include "dialogs/ui/FrmSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // The main window's placement: the arithmetic on given screens, and the
 // window storing and applying it through the config row.
 
-#include "app/ClientEngine.h"
-#include "app/FrmMain.h"
-#include "dialogs/WindowPlacement.h"
+#include "app/engine/ClientEngine.h"
+#include "app/ui/FrmMain.h"
+#include "app/ui/WindowPlacement.h"
 
 #include <QScreen>
 #include <QTemporaryDir>
@@ -37,7 +37,7 @@ private:
 
     QRect storedRect()
     {
-        const StoredPlacement placement = WindowPlacement::load(m_engine->db());
+        const StoredPlacement placement = ConfigStore::loadPlacement(m_engine->db());
         return QRect(placement.x, placement.y, placement.width, placement.height);
     }
 

@@ -1,6 +1,6 @@
 #include "FaultRig.h"
 
-#include "intake/DrainPass.h"
+#include "store/ContactStore.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -112,19 +112,15 @@ void storeContacts(const QString &clientDatabase, const QString &callsign, int c
     Database db;
     db.open(clientDatabase);
     for (int index = 0; index < count; ++index) {
-        db.exec(DrainPass::insertStatement(),
-                {{QStringLiteral(":CONTEST"), QString()},
-                 {QStringLiteral(":DATETIME"), QStringLiteral("2024-03-09 14:05:00")},
-                 {QStringLiteral(":FROM"), callsign},
-                 {QStringLiteral(":TO"), QStringLiteral("STORED/%1").arg(index)},
-                 {QStringLiteral(":FREQUENCY"), QStringLiteral("14025")},
-                 {QStringLiteral(":MODE"), QStringLiteral("CW")},
-                 {QStringLiteral(":RSTRECV"), QStringLiteral("599")},
-                 {QStringLiteral(":RSTSENT"), QStringLiteral("599")},
-                 {QStringLiteral(":EXCRECV"), QString()},
-                 {QStringLiteral(":EXCSENT"), QString()},
-                 {QStringLiteral(":OPERATOR"), QString()},
-                 {QStringLiteral(":GRID"), QString()}});
+        ContactRecord contact;
+        contact.datetime = QStringLiteral("2024-03-09 14:05:00");
+        contact.from = callsign;
+        contact.to = QStringLiteral("STORED/%1").arg(index);
+        contact.frequency = QStringLiteral("14025");
+        contact.mode = QStringLiteral("CW");
+        contact.RSTRecv = QStringLiteral("599");
+        contact.RSTSent = QStringLiteral("599");
+        ContactStore::insert(db, contact);
     }
 }
 

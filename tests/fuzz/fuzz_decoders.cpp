@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const EntryMapping mapping = mapEntry(entry, devMode);
     if (mapping.record) {
-        if (!mapping.record->hasRequiredFields())
+        if (!hasRequiredFields(*mapping.record))
             __builtin_trap();
         if (!qsoLine(*mapping.record).contains(QStringLiteral(" - QSO: [")))
             __builtin_trap();

@@ -1,6 +1,6 @@
 // Fuzzes the reply reader: parsing, member lookup and reading as text or number.
 
-#include "upload/JsonReader.h"
+#include "app/base/JsonReader.h"
 
 #include <QString>
 

@@ -24,7 +24,7 @@ void exchange(ScriptedDevice &device, LiveProtocol &protocol, bool login)
         if (protocol.ServerLoginJson(QStringLiteral("h\"a\\s\th"), code, message) && !code.isEmpty())
             __builtin_trap();
     } else {
-        QsoFields qso;
+        ContactRecord qso;
         qso.from = QStringLiteral("K1ABC");
         qso.to = QStringLiteral("W9\x01XYZ");
         qso.EXCSent = QStringLiteral("\xe9\n\r");

@@ -1,7 +1,7 @@
 // Fuzzes the web login reply reader with arbitrary bodies and a few content types.
 
 #include "dialogs/LoginReply.h"
-#include "upload/JsonReader.h"
+#include "app/base/JsonReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

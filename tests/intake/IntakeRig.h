@@ -2,7 +2,7 @@
 // A client engine on a scratch database with its listener on a free loopback
 // port and a short drain interval, plus a sender and the captured log lines.
 
-#include "app/ClientEngine.h"
+#include "app/engine/ClientEngine.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

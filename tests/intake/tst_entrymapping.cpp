@@ -32,8 +32,8 @@ ContactRecord record(const QStringList &f)
 
 QStringList fields(const ContactRecord &r)
 {
-    return {r.strContest, r.strDatetime, r.strFrom,    r.strTo,      r.strFrequency, r.strMode,
-            r.strRSTRecv, r.strRSTSent,  r.strEXCRecv, r.strEXCSent, r.strOperator,  r.strGrid};
+    return {r.contest, r.datetime, r.from,    r.to,      r.frequency, r.mode,
+            r.RSTRecv, r.RSTSent,  r.EXCRecv, r.EXCSent, r.operatorCall,  r.grid};
 }
 
 const QString AdifBase =

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(m_lines, QStringList({QStringLiteral("Local database connection established"),
                                        QStringLiteral("Tables successfully created"),
                                        QStringLiteral("Database successfully upgraded to version 5")}));
-        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), 5);
+        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), DatabaseStartUp::CurrentVersion);
         const auto config = db.query(QStringLiteral("SELECT * FROM config"));
         QCOMPARE(config.size(), 1);
         const Database::Row row = config.first();
@@ -119,7 +119,7 @@ private Q_SLOTS:
         DatabaseStartUp::run(db, path, report());
         QCOMPARE(m_lines, QStringList({QStringLiteral("Local database connection established"),
                                        QStringLiteral("Database successfully upgraded to version 5")}));
-        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), 5);
+        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), DatabaseStartUp::CurrentVersion);
 
         const Database::Row config = db.query(QStringLiteral("SELECT * FROM config")).first();
         QCOMPARE(config.value("QSOBroadcastPort").toInt(), 12345);

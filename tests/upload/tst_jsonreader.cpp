@@ -1,6 +1,6 @@
 // The reply reader: first key wins, reading as text and as a whole number.
 
-#include "upload/JsonReader.h"
+#include "app/base/JsonReader.h"
 
 #include <QTest>
 

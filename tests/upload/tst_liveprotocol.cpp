@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(QsoFields)
+Q_DECLARE_METATYPE(ContactRecord)
 
 namespace {
 
@@ -37,9 +37,9 @@ struct LoopbackConnection
     }
 };
 
-QsoFields exampleContact()
+ContactRecord exampleContact()
 {
-    QsoFields qso;
+    ContactRecord qso;
     qso.from = QStringLiteral("K1ABC");
     qso.to = QStringLiteral("W9XYZ");
     qso.datetime = QStringLiteral("2024-03-09 14:05:00");
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
     void qsoLineBytes_data()
     {
-        QTest::addColumn<QsoFields>("qso");
+        QTest::addColumn<ContactRecord>("qso");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("example")
             << exampleContact()
@@ -85,10 +85,10 @@ private Q_SLOTS:
                           "\"datetime\":\"2024-03-09 14:05:00\",\"mode\":\"CW\","
                           "\"frequency\":\"14025\",\"RSTSent\":\"599\",\"EXCSent\":\"001\"}\r\n");
         QTest::newRow("all empty: six members")
-            << QsoFields()
+            << ContactRecord()
             << QByteArray("{\"type\":\"qso\",\"from\":\"\",\"to\":\"\",\"datetime\":\"\","
                           "\"mode\":\"\",\"frequency\":\"\"}\r\n");
-        QsoFields all;
+        ContactRecord all;
         all.from = QStringLiteral("K1ABC/P");
         all.to = QStringLiteral("F5\u00e9");
         all.datetime = QStringLiteral("d");
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void qsoLineBytes()
     {
-        QFETCH(QsoFields, qso);
+        QFETCH(ContactRecord, qso);
         QFETCH(QByteArray, line);
         ScriptedDevice device("{\"type\":\"qso_ok\"}\n");
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);

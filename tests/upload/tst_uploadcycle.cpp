@@ -35,7 +35,7 @@ bool matches(const QString &line, const QString &pattern)
     return position <= line.size() - parts.last().size();
 }
 
-// An uploader pointed at the fixture, recording its lines and lamp colours.
+// An uploader pointed at the fixture, recording its lines and lamp states.
 class Uploader
 {
 public:
@@ -47,7 +47,7 @@ public:
         QObject::connect(&uploader, &LiveUploader::statusLine, &uploader,
                          [this](const QString &line) { lines.append(line); });
         QObject::connect(&uploader, &LiveUploader::transmittingLamp, &uploader,
-                         [this](Lamp::Colour colour) { lamps.append(colour); });
+                         [this](Lamp::State state) { lamps.append(state); });
     }
 
     bool runCycle()
@@ -58,7 +58,7 @@ public:
 
     LiveUploader uploader;
     QStringList lines;
-    QList<Lamp::Colour> lamps;
+    QList<Lamp::State> lamps;
 };
 
 FakeLiveServer::Script scripted(const QByteArray &loginReply, After loginAfter, const QByteArray &qsoReply,
@@ -364,7 +364,7 @@ private Q_SLOTS:
         fixture.addContacts(QStringLiteral("K1ABC"), 1);
         Uploader upload(fixture);
         QVERIFY(upload.runCycle());
-        QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Ok}));
+        QCOMPARE(upload.lamps, (QList<Lamp::State>{Lamp::Disconnected, Lamp::Ok}));
 
         fixture.server.closeAll();
         QTRY_COMPARE(upload.lamps.last(), Lamp::Disconnected);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(upload.runCycle());
         QCOMPARE(upload.lines,
                  QStringList{QStringLiteral("Contact confirmed! (K1ABC x W2) in 14025 (CW) at 2")});
-        QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Ok}));
+        QCOMPARE(upload.lamps, (QList<Lamp::State>{Lamp::Disconnected, Lamp::Ok}));
         QCOMPARE(fixture.server.connectionCount(), 2);
         QCOMPARE(fixture.contactCount(), 0);
     }
@@ -431,7 +431,7 @@ private Q_SLOTS:
         for (const QString &line : std::as_const(upload.lines))
             QVERIFY2(matches(line, QStringLiteral("Login: Can't connect live server: *")), qPrintable(line));
         QCOMPARE(fixture.contactCount(), 3);
-        QCOMPARE(upload.lamps, (QList<Lamp::Colour>{Lamp::Disconnected, Lamp::Disconnected}));
+        QCOMPARE(upload.lamps, (QList<Lamp::State>{Lamp::Disconnected, Lamp::Disconnected}));
     }
 
     void portFollowsDeveloperModeAtConnect()

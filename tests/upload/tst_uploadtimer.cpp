@@ -2,7 +2,7 @@
 // the lamps, and ending the client while a cycle waits for the server.
 
 #include "UploadFixture.h"
-#include "app/ClientEngine.h"
+#include "app/engine/ClientEngine.h"
 #include "store/DatabaseStartUp.h"
 #include "support/TestSupport.h"
 

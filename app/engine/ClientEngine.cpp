@@ -1,0 +1,108 @@
+#include "app/engine/ClientEngine.h"
+
+#include "app/base/Functions.h"
+#include "store/ConfigStore.h"
+#include "store/DatabaseStartUp.h"
+
+namespace {
+constexpr int UploadIntervalMs = 5000;
+}
+
+ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
+    : QObject(parent)
+    , m_databasePath(databasePath)
+    , m_caption(applicationCaption())
+    , m_uploader(databasePath, m_caption, [this] { return devMode(); })
+    , m_intake(databasePath, m_log, m_bolDevMode)
+{
+    connect(&m_intake, &Intake::datagramBuffered, this, [this] { setReceivingLamp(Lamp::Received); });
+    m_tmrSendLog.setInterval(UploadIntervalMs);
+    connect(&m_tmrSendLog, &QTimer::timeout, this, &ClientEngine::tmrSendLogTimer);
+    connect(&m_uploader, &LiveUploader::statusLine, this, &ClientEngine::StatusMsg);
+    connect(&m_uploader, &LiveUploader::transmittingLamp, this, &ClientEngine::setTransmittingLamp);
+}
+
+ClientEngine::~ClientEngine()
+{
+    shutdown();
+}
+
+void ClientEngine::StatusMsg(const QString &message)
+{
+    m_log.StatusMsg(message);
+}
+
+void ClientEngine::startDatabase()
+{
+    DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
+}
+
+bool ClientEngine::doBindingUDP(QString *error)
+{
+    const ListenerConfig config = ConfigStore::loadListener(m_db);
+    m_intake.stopListening();
+
+    QString failure;
+    const qint64 port = config.QSOBroadcastPort;
+    if (port < 0 || port > 65535) {
+        failure = QStringLiteral("UDP bind failed: port %1 is outside 0 to 65535").arg(port);
+    } else {
+        m_intake.setProxyPort(config.intProxyUDPPort);
+        QString reason;
+        if (!m_intake.listen(quint16(port), reason))
+            failure = QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(reason);
+    }
+    if (failure.isEmpty())
+        return true;
+    StatusMsg(failure);
+    if (error)
+        *error = failure;
+    return false;
+}
+
+void ClientEngine::startUploadTimer()
+{
+    if (!m_tmrSendLog.isActive())
+        m_tmrSendLog.start();
+}
+
+void ClientEngine::setUploadInterval(int milliseconds)
+{
+    m_tmrSendLog.setInterval(milliseconds);
+}
+
+void ClientEngine::enableDevMode()
+{
+    m_bolDevMode = true;
+    StatusMsg(QStringLiteral("Enabling developer mode..."));
+}
+
+void ClientEngine::setReceivingLamp(Lamp::State state)
+{
+    m_receivingLamp = state;
+    Q_EMIT receivingLampChanged(state);
+}
+
+void ClientEngine::setTransmittingLamp(Lamp::State state)
+{
+    m_transmittingLamp = state;
+    Q_EMIT transmittingLampChanged(state);
+}
+
+void ClientEngine::tmrSendLogTimer()
+{
+    setReceivingLamp(Lamp::Ok);
+    m_uploader.startCycle();
+}
+
+void ClientEngine::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_tmrSendLog.stop();
+    m_uploader.requestStop();
+    m_intake.shutdown();
+    m_uploader.stop();
+    m_db.close();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Everything the main window owns that is not a widget: the main thread's
+// database connection, the activity log, the intake and upload operations,
+// developer mode and the lamp states. The window only renders this state.
+
+#include "app/base/ActivityLog.h"
+#include "app/base/LampState.h"
+#include "intake/Intake.h"
+#include "store/Database.h"
+#include "upload/LiveUploader.h"
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+
+class ClientEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClientEngine(const QString &databasePath, QObject *parent = nullptr);
+    ~ClientEngine() override;
+
+    ActivityLog &log() { return m_log; }
+    // The main thread's connection; workers open their own (see Database).
+    Database &db() { return m_db; }
+    QString databasePath() const { return m_databasePath; }
+    QString caption() const { return m_caption; }
+
+    void StatusMsg(const QString &message);
+
+    // The database start-up steps; a DatabaseError that leaves them ends start-up.
+    void startDatabase();
+    // Rebinds the UDP listener from the config row. A port that cannot be
+    // bound is reported with a "UDP bind failed: " line, which is also handed
+    // out in `error`; false is returned and the client runs on. A DatabaseError
+    // reading the row leaves this call.
+    bool doBindingUDP(QString *error = nullptr);
+    Intake &intake() { return m_intake; }
+    // Every show: the upload timer runs at its interval, keeping its rhythm.
+    void startUploadTimer();
+    void setUploadInterval(int milliseconds);
+    bool uploadTimerActive() const { return m_tmrSendLog.isActive(); }
+    // An upload cycle runs. Main thread only.
+    bool isSending() const { return m_uploader.isSending(); }
+    LiveUploader &uploader() { return m_uploader; }
+
+    bool devMode() const { return m_bolDevMode.load(); }
+    void enableDevMode();
+
+    Lamp::State receivingLamp() const { return m_receivingLamp; }
+    Lamp::State transmittingLamp() const { return m_transmittingLamp; }
+    void setReceivingLamp(Lamp::State state);
+    void setTransmittingLamp(Lamp::State state);
+
+    // Ends the work in order: the listener stops, buffered datagrams are
+    // stored, running workers finish and are awaited, the database closes.
+    // Safe to call more than once.
+    void shutdown();
+
+Q_SIGNALS:
+    void receivingLampChanged(Lamp::State state);
+    void transmittingLampChanged(Lamp::State state);
+
+private:
+    void tmrSendLogTimer();
+
+    QString m_databasePath;
+    QString m_caption;
+    ActivityLog m_log;
+    Database m_db;
+    QTimer m_tmrSendLog;
+    LiveUploader m_uploader;
+    std::atomic<bool> m_bolDevMode{false};
+    Intake m_intake;
+    Lamp::State m_receivingLamp = Lamp::Idle;
+    Lamp::State m_transmittingLamp = Lamp::Idle;
+    bool m_shutDown = false;
+};

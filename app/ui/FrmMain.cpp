@@ -1,0 +1,261 @@
+#include "app/ui/FrmMain.h"
+
+#include "app/engine/ClientEngine.h"
+#include "app/ui/Confirmation.h"
+#include "app/base/ErrorReport.h"
+#include "app/ui/GuiFunctions.h"
+#include "app/ui/StatusLamp.h"
+#include "app/ui/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon applicationIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x63, 0x08, 0xC5));
+    painter.drawEllipse(1, 1, 30, 30);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("C"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(ClientEngine &engine, QWidget *parent)
+    : QMainWindow(parent)
+    , m_engine(engine)
+{
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate()
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(applicationIcon());
+    QApplication::setWindowIcon(windowIcon());
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(0);
+    Memo1 = new QPlainTextEdit(central);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    // A contest weekend writes tens of thousands of lines: the view keeps the
+    // newest ones so memory stays flat; stdout still carries every line.
+    Memo1->setMaximumBlockCount(MaxLogLines);
+    QFont logFont(QStringLiteral("Courier New"), 14);
+    logFont.setStyleHint(QFont::TypeWriter);
+    Memo1->setFont(logFont);
+    QPalette palette = Memo1->palette();
+    palette.setColor(QPalette::Text, QColor::fromRgba(0xFF8237DF));
+    Memo1->setPalette(palette);
+    layout->addWidget(Memo1);
+
+    auto *pnlStatus = new QWidget(central);
+    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+    pnlStatus->setFixedHeight(19);
+    auto *statusLayout = new QHBoxLayout(pnlStatus);
+    statusLayout->setContentsMargins(3, 3, 3, 3);
+    statusLayout->setSpacing(10);
+    statusLayout->addStretch();
+    crcTransmiting = new StatusLamp(QStringLiteral("TCP (outbound)"), m_engine.transmittingLamp(), pnlStatus);
+    crcReceiving = new StatusLamp(QStringLiteral("UDP (inbound)"), m_engine.receivingLamp(), pnlStatus);
+    statusLayout->addWidget(crcTransmiting);
+    statusLayout->addWidget(crcReceiving);
+    statusLayout->addSpacing(5);
+    layout->addWidget(pnlStatus);
+    setCentralWidget(central);
+
+    auto *menu = menuBar();
+    menu->addAction(QStringLiteral("&Profiles"), this, &TfrmMain::menuProfilesClick);
+    menu->addAction(QStringLiteral("&Settings"), this, &TfrmMain::menuSettingsClick);
+    menu->addAction(QStringLiteral("&Exit"), this, &TfrmMain::MenuItem2Click);
+
+    connect(&m_engine.log(), &ActivityLog::lineAdded, this, [this](const QString &line) {
+        Memo1->appendPlainText(line);
+        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+    });
+    connect(&m_engine, &ClientEngine::receivingLampChanged, crcReceiving, &StatusLamp::setState);
+    connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setState);
+
+    setWindowTitle(m_engine.caption());
+    QApplication::setApplicationDisplayName(m_engine.caption());
+    resize(571, 256);
+    ShowTrayIcon();
+    HideAppOnTaskbar(this);
+}
+
+void TfrmMain::ShowTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->setToolTip(QStringLiteral("Corvela Client"));
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    showFromTray(true);
+                else if (reason == QSystemTrayIcon::DoubleClick)
+                    showFromTray(false);
+            });
+    m_trayIcon->show();
+}
+
+void TfrmMain::showFromTray(bool bringToFront)
+{
+    show();
+    if (bringToFront) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TfrmMain::startUp(const QString &firstArgument)
+{
+    m_engine.startDatabase();
+    if (firstArgument == WindowsRunSwitch)
+        FormShow();
+    else
+        show();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    ErrorReport::run([this] {
+        m_engine.doBindingUDP();
+        m_engine.startUploadTimer();
+        LoadWindowState();
+    });
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    hide();
+    event->ignore();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && (event->modifiers() & Qt::ControlModifier)) {
+        m_engine.enableDevMode();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    SaveWindowState();
+}
+
+void TfrmMain::MenuItem2Click()
+{
+    const QString question = QStringLiteral(
+        "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
+    if (Confirmation::ask(this, question, QMessageBox::No))
+        QApplication::quit();
+    else
+        show();
+}
+
+void TfrmMain::setProfilesDialogOpener(std::function<void()> opener)
+{
+    m_openProfiles = std::move(opener);
+}
+
+void TfrmMain::setSettingsDialogOpener(std::function<void()> opener)
+{
+    m_openSettings = std::move(opener);
+}
+
+void TfrmMain::menuProfilesClick()
+{
+    runModal(m_openProfiles);
+}
+
+void TfrmMain::menuSettingsClick()
+{
+    runModal(m_openSettings);
+}
+
+void TfrmMain::runModal(const std::function<void()> &opener)
+{
+    if (!opener)
+        return;
+    hide();
+    opener();
+    show();
+}
+
+// No stored position: 600 x 300 in the middle of the primary screen. A stored
+// placement that meets none of today's screens keeps its size, centred.
+void TfrmMain::LoadWindowState()
+{
+    const StoredPlacement stored = ConfigStore::loadPlacement(m_engine.db());
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect primaryArea = primary ? primary->availableGeometry() : QRect();
+    const QRect placement = WindowPlacement::resolve(stored, screens, primaryArea);
+
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    move(placement.topLeft());
+    resize(placement.size());
+    applyAlwaysOnTop(stored.alwaysOnTop);
+}
+
+// Changing the flag re-creates the native window, which hides it; a shown
+// window is shown again at once.
+void TfrmMain::applyAlwaysOnTop(bool onTop)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible)
+        show();
+}
+
+// Only a size change stores the placement, and only while the window is shown
+// and not being placed from the stored values.
+void TfrmMain::SaveWindowState()
+{
+    if (!isVisible() || m_placing)
+        return;
+    ErrorReport::run([this] { ConfigStore::savePlacement(m_engine.db(), QRect(pos(), size())); });
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The main window: activity log, menu, status bar with the two lamps and the
+// tray icon. It renders the ClientEngine and turns window events into its steps.
+
+#include <QMainWindow>
+
+class ClientEngine;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+class StatusLamp;
+
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static inline const QString WindowsRunSwitch = QStringLiteral("/WINDOWSRUN");
+    static constexpr int MaxLogLines = 20000;
+
+    explicit TfrmMain(ClientEngine &engine, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The first show: the database steps, then the window is shown, or with
+    // the "/WINDOWSRUN" switch only the show steps run and it stays in the tray.
+    // A DatabaseError leaves this call: start-up cannot go on.
+    void startUp(const QString &firstArgument);
+
+    QPlainTextEdit *logView() const { return Memo1; }
+    StatusLamp *receivingLamp() const { return crcReceiving; }
+    StatusLamp *transmittingLamp() const { return crcTransmiting; }
+
+    // Menu commands; the profiles and settings commands hide this window while
+    // their dialog is open and show it again afterwards.
+    void MenuItem2Click();
+    void menuProfilesClick();
+    void menuSettingsClick();
+
+    // Set by the dialogs layer: shows a dialog modally.
+    void setProfilesDialogOpener(std::function<void()> opener);
+    void setSettingsDialogOpener(std::function<void()> opener);
+
+    // Placement of the window from the config row, and its storage on resize.
+    void LoadWindowState();
+    void SaveWindowState();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void ShowTrayIcon();
+    void showFromTray(bool bringToFront);
+    void runModal(const std::function<void()> &opener);
+    void applyAlwaysOnTop(bool onTop);
+
+    ClientEngine &m_engine;
+    QPlainTextEdit *Memo1 = nullptr;
+    StatusLamp *crcReceiving = nullptr;
+    StatusLamp *crcTransmiting = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    std::function<void()> m_openProfiles;
+    std::function<void()> m_openSettings;
+    bool m_placing = false;
+};

@@ -1,0 +1,43 @@
+#include "app/ui/StatusLamp.h"
+
+#include <QPainter>
+
+StatusLamp::StatusLamp(const QString &hint, Lamp::State state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setFixedSize(15, 13);
+    setToolTip(hint);
+}
+
+QColor StatusLamp::colourOf(Lamp::State state)
+{
+    switch (state) {
+    case Lamp::Idle:
+        return QColor::fromRgba(0xFFD0D0D0);
+    case Lamp::Received:
+        return QColor::fromRgba(0xFFE76E6A);
+    case Lamp::Ok:
+        return QColor::fromRgba(0xFFCBE59E);
+    case Lamp::Disconnected:
+        return QColor::fromRgba(0xFFA07AFF);
+    }
+    return {};
+}
+
+void StatusLamp::setState(Lamp::State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    update();
+}
+
+void StatusLamp::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colourOf(m_state));
+    painter.drawEllipse(rect());
+}

@@ -1,0 +1,153 @@
+#include "dialogs/ui/FrmSettings.h"
+
+#include "app/engine/ClientEngine.h"
+#include "app/base/ErrorReport.h"
+#include "app/ui/FrmMain.h"
+#include "app/platform/Autostart.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString BindFailedPrefix = QStringLiteral("UDP bind failed: ");
+
+QSpinBox *portBox(QWidget *parent)
+{
+    auto *box = new QSpinBox(parent);
+    box->setRange(TfrmSettings::LowestPort, TfrmSettings::HighestPort);
+    box->setValue(TfrmSettings::LowestPort);
+    box->setFixedWidth(120);
+    return box;
+}
+
+} // namespace
+
+TfrmSettings::TfrmSettings(ClientEngine &engine, TfrmMain &frmMain, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_engine(engine)
+    , m_frmMain(frmMain)
+{
+    setObjectName(QStringLiteral("frmSettings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setFixedSize(370, 258);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(4);
+
+    auto *Label1 = new QLabel(QStringLiteral("QSO broadcast port"), this);
+    txtBroadcastPort = portBox(this);
+    txtBroadcastPort->setObjectName(QStringLiteral("txtBroadcastPort"));
+    Label1->setBuddy(txtBroadcastPort);
+    layout->addWidget(Label1);
+    layout->addWidget(txtBroadcastPort);
+    layout->addSpacing(6);
+
+    chkProxyUDP = new QCheckBox(QStringLiteral("Proxy UDP (send to other application)"), this);
+    chkProxyUDP->setObjectName(QStringLiteral("chkProxyUDP"));
+    connect(chkProxyUDP, &QCheckBox::toggled, this, &TfrmSettings::chkProxyUDPChange);
+    layout->addWidget(chkProxyUDP);
+
+    lblProxyUDPPort = new QLabel(QStringLiteral("Proxy UDP Port"), this);
+    txtProxyUDPPort = portBox(this);
+    txtProxyUDPPort->setObjectName(QStringLiteral("txtProxyUDPPort"));
+    lblProxyUDPPort->setBuddy(txtProxyUDPPort);
+    layout->addWidget(lblProxyUDPPort);
+    layout->addWidget(txtProxyUDPPort);
+    layout->addSpacing(6);
+
+    chkAlwaysOnTop = new QCheckBox(QStringLiteral("Always on top (window)"), this);
+    chkAlwaysOnTop->setObjectName(QStringLiteral("chkAlwaysOnTop"));
+    layout->addWidget(chkAlwaysOnTop);
+    chkStartsWithWindows = new QCheckBox(QStringLiteral("Launch on Windows startup"), this);
+    chkStartsWithWindows->setObjectName(QStringLiteral("chkStartsWithWindows"));
+    layout->addWidget(chkStartsWithWindows);
+    layout->addStretch();
+
+    auto *buttons = new QHBoxLayout;
+    auto *Button2 = new QPushButton(QStringLiteral("&Reset window position"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    connect(Button2, &QPushButton::clicked, this, &TfrmSettings::Button2Click);
+    auto *Button1 = new QPushButton(QStringLiteral("&Save"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, &TfrmSettings::Button1Click);
+    buttons->addWidget(Button2);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    layout->addLayout(buttons);
+
+    chkProxyUDPChange();
+}
+
+void TfrmSettings::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmSettings::FormShow()
+{
+    ErrorReport::run([this] {
+        chkStartsWithWindows->setChecked(GetStartWithWindows());
+        const ClientSettings settings = ConfigStore::loadSettings(m_engine.db());
+        txtBroadcastPort->setValue(settings.QSOBroadcastPort);
+        txtProxyUDPPort->setValue(settings.ProxyUDPPort);
+        chkAlwaysOnTop->setChecked(settings.alwaysOnTop);
+        chkProxyUDP->setChecked(settings.proxyUDP);
+        chkProxyUDPChange();
+    });
+}
+
+void TfrmSettings::chkProxyUDPChange()
+{
+    lblProxyUDPPort->setEnabled(chkProxyUDP->isChecked());
+    txtProxyUDPPort->setEnabled(chkProxyUDP->isChecked());
+}
+
+ClientSettings TfrmSettings::controlValues() const
+{
+    ClientSettings settings;
+    settings.QSOBroadcastPort = txtBroadcastPort->value();
+    settings.proxyUDP = chkProxyUDP->isChecked();
+    settings.ProxyUDPPort = txtProxyUDPPort->value();
+    settings.alwaysOnTop = chkAlwaysOnTop->isChecked();
+    return settings;
+}
+
+void TfrmSettings::Button1Click()
+{
+    const bool saved = ErrorReport::run([this] {
+        ConfigStore::saveSettings(m_engine.db(), controlValues());
+        SetStartWithWindows(chkStartsWithWindows->isChecked());
+    });
+    if (saved && rebindListener())
+        accept();
+}
+
+// The listener reports its own failure in the activity log; the same text
+// goes to the default error report and the dialog stays open.
+bool TfrmSettings::rebindListener()
+{
+    QString failure;
+    try {
+        if (m_engine.doBindingUDP(&failure))
+            return true;
+    } catch (const std::exception &error) {
+        failure = BindFailedPrefix + QString::fromStdString(error.what());
+    }
+    ErrorReport::show(failure);
+    return false;
+}
+
+void TfrmSettings::Button2Click()
+{
+    ErrorReport::run([this] {
+        ConfigStore::resetWindowPosition(m_engine.db());
+        m_frmMain.LoadWindowState();
+    });
+}

@@ -1,0 +1,79 @@
+#include "store/ContactStore.h"
+
+namespace ContactStore {
+
+namespace {
+
+// Five lines; the first is split here only to fit. Loggers that put a blank
+// after each ADIF value store the own callsign with that blank, and their
+// contacts must still reach the server: the match ignores blanks around it.
+const QString NewestOfSql = QStringLiteral(
+    "SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],[EXCSent],[grid],"
+    "[operator]\n"
+    "FROM [logs]\n"
+    "WHERE TRIM([from],' '||char(9))=:CALLSIGN\n"
+    "ORDER BY [id] DESC\n"
+    "LIMIT 500");
+const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
+
+StoredContact storedContact(const Database::Row &row)
+{
+    auto text = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
+    StoredContact stored;
+    stored.id = row.value(QStringLiteral("id")).toLongLong();
+    ContactRecord &contact = stored.contact;
+    contact.datetime = text("datetime");
+    contact.from = text("from");
+    contact.to = text("to");
+    contact.frequency = text("frequency");
+    contact.mode = text("mode");
+    contact.RSTRecv = text("RSTRecv");
+    contact.RSTSent = text("RSTSent");
+    contact.EXCRecv = text("EXCRecv");
+    contact.EXCSent = text("EXCSent");
+    contact.grid = text("grid");
+    contact.operatorCall = text("operator");
+    return stored;
+}
+
+} // namespace
+
+QString insertStatement()
+{
+    return QStringLiteral(
+        "INSERT INTO logs ([contest],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],"
+        "[EXCRecv],[EXCSent],[operator],[grid]) VALUES (:CONTEST,:DATETIME,:FROM,:TO,:FREQUENCY,:MODE,"
+        ":RSTRECV,:RSTSENT,:EXCRECV,:EXCSENT,:OPERATOR,:GRID)");
+}
+
+void insert(Database &db, const ContactRecord &record)
+{
+    static const QString statement = insertStatement();
+    db.exec(statement, {{QStringLiteral(":CONTEST"), record.contest},
+                        {QStringLiteral(":DATETIME"), record.datetime},
+                        {QStringLiteral(":FROM"), record.from},
+                        {QStringLiteral(":TO"), record.to},
+                        {QStringLiteral(":FREQUENCY"), record.frequency},
+                        {QStringLiteral(":MODE"), record.mode},
+                        {QStringLiteral(":RSTRECV"), record.RSTRecv},
+                        {QStringLiteral(":RSTSENT"), record.RSTSent},
+                        {QStringLiteral(":EXCRECV"), record.EXCRecv},
+                        {QStringLiteral(":EXCSENT"), record.EXCSent},
+                        {QStringLiteral(":OPERATOR"), record.operatorCall},
+                        {QStringLiteral(":GRID"), record.grid}});
+}
+
+QList<StoredContact> newestOf(Database &db, const QString &callsign)
+{
+    QList<StoredContact> contacts;
+    for (const Database::Row &row : db.query(NewestOfSql, {{QStringLiteral(":CALLSIGN"), callsign}}))
+        contacts.append(storedContact(row));
+    return contacts;
+}
+
+void remove(Database &db, qint64 id)
+{
+    db.exec(DeleteSql, {{QStringLiteral(":ID"), id}});
+}
+
+} // namespace ContactStore
