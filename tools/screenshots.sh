@@ -24,13 +24,12 @@ target_link_libraries(screenshots PRIVATE corvela_gui)
 EOF
 
 cat > "$work/src/main.cpp" <<'EOF'
-#include "app/ClientEngine.h"
-#include "app/FrmMain.h"
-#include "dialogs/DialogsSetup.h"
-#include "dialogs/FrmLogin.h"
-#include "dialogs/FrmProfiles.h"
-#include "dialogs/FrmSettings.h"
-#include "dialogs/ProfileStore.h"
+#include "app/engine/ClientEngine.h"
+#include "app/ui/FrmMain.h"
+#include "dialogs/ui/FrmLogin.h"
+#include "dialogs/ui/FrmProfiles.h"
+#include "dialogs/ui/FrmSettings.h"
+#include "store/ProfileStore.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -56,14 +55,15 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     ClientEngine engine(scratch.filePath(QStringLiteral("data.db")));
     TfrmMain frmMain(engine);
-    DialogsSetup dialogs(engine, frmMain);
+    TfrmLogin login(engine);
+    TfrmProfiles profiles(engine, login);
+    TfrmSettings settings(engine, frmMain);
     frmMain.startUp(QString());
     ProfileStore::storeLogin(engine.db(), QStringLiteral("K1ABC"), QStringLiteral("hash"));
     ProfileStore::storeLogin(engine.db(), QStringLiteral("PY2XYZ"), QString());
 
     bool ok = save(frmMain, directory, QStringLiteral("main-window.png"));
 
-    TfrmLogin &login = dialogs.frmLogin();
     login.show();
     ok &= save(login, directory, QStringLiteral("login.png"));
     login.callsignBox()->setText(QStringLiteral("K1ABC"));
@@ -71,12 +71,10 @@ int main(int argc, char *argv[])
     ok &= save(login, directory, QStringLiteral("login-error.png"));
     login.hide();
 
-    TfrmProfiles &profiles = dialogs.frmProfiles();
     profiles.show();
     ok &= save(profiles, directory, QStringLiteral("profiles.png"));
     profiles.hide();
 
-    TfrmSettings &settings = dialogs.frmSettings();
     settings.show();
     ok &= save(settings, directory, QStringLiteral("settings.png"));
     settings.hide();
