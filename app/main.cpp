@@ -2,11 +2,11 @@
 // orderly end on Exit or on a termination signal.
 
 #include "app/engine/ClientEngine.h"
+#include "app/platform/Platform.h"
+#include "app/platform/TerminationSignals.h"
 #include "app/ui/CorvelaApplication.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/GuiFunctions.h"
-#include "app/platform/Platform.h"
-#include "app/platform/TerminationSignals.h"
 #include "dialogs/ui/DialogsSetup.h"
 #include "store/Database.h"
 
@@ -20,8 +20,8 @@ const QString MutexName = QStringLiteral("{E463F221-DF25-4A66-ABAC-79A852C869D5}
 
 bool canShowMessageBoxes()
 {
-    return QGuiApplication::platformName() != QLatin1String("offscreen")
-           && QGuiApplication::platformName() != QLatin1String("minimal");
+    return QGuiApplication::platformName() != QLatin1String("offscreen") &&
+           QGuiApplication::platformName() != QLatin1String("minimal");
 }
 
 void tellUser(const QString &text, QMessageBox::Icon icon)

@@ -2,10 +2,10 @@
 // beside the 33.3 contacts per second that the 30 ms pause allows, and the
 // time of one profile's contact query among 200,000 rows of other callsigns.
 
+#include "store/ContactStore.h"
 #include "store/DatabaseStartUp.h"
 #include "upload/LiveUploader.h"
 #include "upload/UploadWorker.h"
-#include "store/ContactStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

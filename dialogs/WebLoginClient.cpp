@@ -1,7 +1,7 @@
 #include "dialogs/WebLoginClient.h"
 
-#include "dialogs/FormEncoding.h"
 #include "app/base/JsonReader.h"
+#include "dialogs/FormEncoding.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -131,9 +131,8 @@ WebLoginClient::Outcome WebLoginClient::outcomeOf(QNetworkReply &reply) const
     }
     // An answer with a status that is no success (a redirect loop aside) is
     // reported by its status line; its body is not used.
-    const bool statusFailure = status != 0
-                               && (reply.error() == QNetworkReply::NoError
-                                   || reply.error() >= QNetworkReply::ContentAccessDenied);
+    const bool statusFailure = status != 0 && (reply.error() == QNetworkReply::NoError ||
+                                               reply.error() >= QNetworkReply::ContentAccessDenied);
     if (statusFailure) {
         const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         outcome.answer.errMsg = QStringLiteral("HTTP error: HTTP/1.1 %1 %2").arg(status).arg(reason);

@@ -55,8 +55,9 @@ void saveSettings(Database &db, const ClientSettings &settings)
 StoredPlacement loadPlacement(Database &db)
 {
     StoredPlacement stored;
-    const QList<Database::Row> rows = db.query(QStringLiteral(
-        "SELECT [WindowPositionX],[WindowPositionY],[WindowSizeW],[WindowSizeH],[AlwaysOnTop] FROM [config]"));
+    const QList<Database::Row> rows = db.query(
+        QStringLiteral("SELECT [WindowPositionX],[WindowPositionY],[WindowSizeW],[WindowSizeH],[AlwaysOnTop] "
+                       "FROM [config]"));
     if (rows.isEmpty())
         return stored;
     const Database::Row &row = rows.first();
@@ -70,15 +71,16 @@ StoredPlacement loadPlacement(Database &db)
 
 void savePlacement(Database &db, const QRect &geometry)
 {
-    db.exec(QStringLiteral("UPDATE [config] SET [WindowPositionX]=") + QString::number(geometry.x())
-            + QStringLiteral(",") + QStringLiteral("[WindowPositionY]=") + QString::number(geometry.y())
-            + QStringLiteral(",") + QStringLiteral("[WindowSizeW]=") + QString::number(geometry.width())
-            + QStringLiteral(",") + QStringLiteral("[WindowSizeH]=") + QString::number(geometry.height()));
+    db.exec(QStringLiteral("UPDATE [config] SET [WindowPositionX]=") + QString::number(geometry.x()) +
+            QStringLiteral(",") + QStringLiteral("[WindowPositionY]=") + QString::number(geometry.y()) +
+            QStringLiteral(",") + QStringLiteral("[WindowSizeW]=") + QString::number(geometry.width()) +
+            QStringLiteral(",") + QStringLiteral("[WindowSizeH]=") + QString::number(geometry.height()));
 }
 
 void resetWindowPosition(Database &db)
 {
-    QString SQL = QStringLiteral("UPDATE [config] SET") + QStringLiteral(" ") + QStringLiteral("[WindowPositionX]=0");
+    QString SQL =
+        QStringLiteral("UPDATE [config] SET") + QStringLiteral(" ") + QStringLiteral("[WindowPositionX]=0");
     for (const QString &column : {QStringLiteral("[WindowPositionY]=0"), QStringLiteral("[WindowSizeW]=0"),
                                   QStringLiteral("[WindowSizeH]=0")})
         SQL += QStringLiteral(" ") + QStringLiteral(",") + column;

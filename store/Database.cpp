@@ -7,8 +7,7 @@
 
 DatabaseError::DatabaseError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 QString DatabaseError::message() const
 {
@@ -51,12 +50,10 @@ void Database::open(const QString &path)
 
     const QByteArray name = path.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                       | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         close();
         throw DatabaseError(message);
     }
@@ -113,24 +110,23 @@ void Database::prepare(Statement &statement, const QString &sql, const Params &p
     if (!statement.handle) {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()),
-                               reuse ? SQLITE_PREPARE_PERSISTENT : 0, &statement.handle, nullptr)
-            != SQLITE_OK)
+                               reuse ? SQLITE_PREPARE_PERSISTENT : 0, &statement.handle,
+                               nullptr) != SQLITE_OK)
             fail();
         if (reuse)
             m_prepared.insert(sql, statement.handle);
     }
     statement.reused = reuse;
     for (const auto &[rawName, value] : params) {
-        const QString name = rawName.startsWith(QLatin1Char(':')) ? rawName
-                                                                  : QLatin1Char(':') + rawName;
+        const QString name = rawName.startsWith(QLatin1Char(':')) ? rawName : QLatin1Char(':') + rawName;
         const int index = sqlite3_bind_parameter_index(statement.handle, name.toUtf8().constData());
         if (index == 0)
             throw DatabaseError(QStringLiteral("Unknown parameter ") + name);
         int rc = SQLITE_OK;
         if (value.isNull()) {
             rc = sqlite3_bind_null(statement.handle, index);
-        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
-                   || value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong) {
+        } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+                   value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong) {
             rc = sqlite3_bind_int64(statement.handle, index, value.toLongLong());
         } else {
             const QByteArray bytes = value.toString().toUtf8();

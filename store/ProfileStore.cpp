@@ -36,7 +36,8 @@ QList<Login> loginsWithHash(Database &db)
     const QList<Database::Row> rows =
         db.query(QStringLiteral("SELECT [callsign],[hash] FROM [profiles] WHERE [hash] <> \"\""));
     for (const Database::Row &row : rows)
-        logins.append({row.value(QStringLiteral("callsign")).toString(), row.value(QStringLiteral("hash")).toString()});
+        logins.append(
+            {row.value(QStringLiteral("callsign")).toString(), row.value(QStringLiteral("hash")).toString()});
     return logins;
 }
 

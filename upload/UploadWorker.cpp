@@ -63,8 +63,8 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
         if (ErrCode == LiveCode::AuthFailed)
             ProfileStore::clearRefusedHash(db, login);
         LiveSocket::drop(*m_socket);
-        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + login.callsign + QStringLiteral("): ") + ErrCode +
-                          QLatin1Char(' ') + ErrMsg);
+        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + login.callsign + QStringLiteral("): ") +
+                          ErrCode + QLatin1Char(' ') + ErrMsg);
         return true;
     }
     sendContacts(db, protocol, options, login);

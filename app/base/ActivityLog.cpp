@@ -7,13 +7,11 @@
 
 ActivityLog::ActivityLog(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 QString ActivityLog::formatLine(const QTime &time, const QString &message)
 {
-    return QLatin1Char('[') + time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ")
-           + message;
+    return QLatin1Char('[') + time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + message;
 }
 
 void ActivityLog::StatusMsg(const QString &message)
@@ -22,7 +20,8 @@ void ActivityLog::StatusMsg(const QString &message)
         appendLine(message);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, message] { appendLine(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { appendLine(message); }, Qt::QueuedConnection);
 }
 
 void ActivityLog::setEchoToStdout(bool echo)

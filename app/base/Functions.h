@@ -14,8 +14,7 @@ QString applicationCaption();
 // Opens a URL or a document with the desktop's opener; the outcome is ignored.
 void ExecuteCmd(const QString &sCommand);
 
-template<typename T>
-T iif(bool lCondicao, const T &VERDADEIRO, const T &FALSO)
+template <typename T> T iif(bool lCondicao, const T &VERDADEIRO, const T &FALSO)
 {
     return lCondicao ? VERDADEIRO : FALSO;
 }

@@ -16,23 +16,21 @@ QString numberText(double value)
 
 bool isIntegerLiteral(const QString &literal)
 {
-    return !literal.contains(QLatin1Char('.')) && !literal.contains(QLatin1Char('e'))
-           && !literal.contains(QLatin1Char('E'));
+    return !literal.contains(QLatin1Char('.')) && !literal.contains(QLatin1Char('e')) &&
+           !literal.contains(QLatin1Char('E'));
 }
 } // namespace
 
 JsonError::JsonError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 class JsonParser
 {
 public:
     explicit JsonParser(const QString &text)
         : m_text(text)
-    {
-    }
+    {}
 
     bool atEnd()
     {
@@ -172,20 +170,37 @@ private:
                 fail(QStringLiteral("unterminated escape"));
             const QChar e = m_text.at(m_pos++);
             switch (e.unicode()) {
-            case '"': result.append(QLatin1Char('"')); break;
-            case '\\': result.append(QLatin1Char('\\')); break;
-            case '/': result.append(QLatin1Char('/')); break;
-            case 'b': result.append(QChar(0x08)); break;
-            case 'f': result.append(QChar(0x0C)); break;
-            case 'n': result.append(QChar(0x0A)); break;
-            case 'r': result.append(QChar(0x0D)); break;
-            case 't': result.append(QChar(0x09)); break;
+            case '"':
+                result.append(QLatin1Char('"'));
+                break;
+            case '\\':
+                result.append(QLatin1Char('\\'));
+                break;
+            case '/':
+                result.append(QLatin1Char('/'));
+                break;
+            case 'b':
+                result.append(QChar(0x08));
+                break;
+            case 'f':
+                result.append(QChar(0x0C));
+                break;
+            case 'n':
+                result.append(QChar(0x0A));
+                break;
+            case 'r':
+                result.append(QChar(0x0D));
+                break;
+            case 't':
+                result.append(QChar(0x09));
+                break;
             case 'u': {
                 const QString hex = m_text.mid(m_pos, 4);
                 const bool allHex = hex.size() == 4 && std::all_of(hex.begin(), hex.end(), [](QChar h) {
-                    return h.isDigit() ? h.unicode() < 0x80
-                                       : (h.toLower() >= QLatin1Char('a') && h.toLower() <= QLatin1Char('f'));
-                });
+                                        return h.isDigit() ? h.unicode() < 0x80
+                                                           : (h.toLower() >= QLatin1Char('a') &&
+                                                              h.toLower() <= QLatin1Char('f'));
+                                    });
                 if (!allHex)
                     fail(QStringLiteral("bad \\u escape"));
                 const ushort code = hex.toUShort(nullptr, 16);

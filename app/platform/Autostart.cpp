@@ -2,8 +2,7 @@
 
 AutostartError::AutostartError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{}
 
 namespace Autostart {
 

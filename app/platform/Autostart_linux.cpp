@@ -75,6 +75,6 @@ void SetStartWithWindows(bool Enabled)
         if (entry.commit())
             return;
     }
-    throw AutostartError(QStringLiteral("Cannot write the autostart entry ") + path + QStringLiteral(": ")
-                         + entry.errorString());
+    throw AutostartError(QStringLiteral("Cannot write the autostart entry ") + path + QStringLiteral(": ") +
+                         entry.errorString());
 }

@@ -15,7 +15,8 @@ const wchar_t ValueName[] = L"Tarnel";
 QString systemMessage(LSTATUS status)
 {
     wchar_t *buffer = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     const QString text = buffer ? QString::fromWCharArray(buffer).trimmed() : QString::number(status);
     LocalFree(buffer);
@@ -55,5 +56,6 @@ void SetStartWithWindows(bool Enabled)
     }
     RegCloseKey(key);
     if (status != ERROR_SUCCESS)
-        throw AutostartError(QStringLiteral("Cannot change the Run value \"Tarnel\": ") + systemMessage(status));
+        throw AutostartError(QStringLiteral("Cannot change the Run value \"Tarnel\": ") +
+                             systemMessage(status));
 }

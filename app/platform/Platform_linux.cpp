@@ -61,8 +61,7 @@ QString SingleInstanceLock::error() const
 
 FileVersion executableFileVersion()
 {
-    return {CORVELA_VERSION_MAJOR, CORVELA_VERSION_MINOR, CORVELA_VERSION_PATCH,
-            CORVELA_VERSION_TWEAK};
+    return {CORVELA_VERSION_MAJOR, CORVELA_VERSION_MINOR, CORVELA_VERSION_PATCH, CORVELA_VERSION_TWEAK};
 }
 
 void openWithShell(const QString &target)

@@ -53,9 +53,8 @@ FileVersion executableFileVersion()
     QVector<char> buffer(int(size));
     VS_FIXEDFILEINFO *info = nullptr;
     UINT infoLength = 0;
-    if (GetFileVersionInfoW(path.c_str(), 0, size, buffer.data())
-        && VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<LPVOID *>(&info), &infoLength)
-        && info) {
+    if (GetFileVersionInfoW(path.c_str(), 0, size, buffer.data()) &&
+        VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<LPVOID *>(&info), &infoLength) && info) {
         version.major = quint16(info->dwFileVersionMS >> 16);
         version.minor = quint16(info->dwFileVersionMS & 0xFFFF);
         version.release = quint16(info->dwFileVersionLS >> 16);
@@ -66,8 +65,7 @@ FileVersion executableFileVersion()
 
 void openWithShell(const QString &target)
 {
-    ShellExecuteW(nullptr, L"OPEN", reinterpret_cast<LPCWSTR>(target.utf16()), L"", L"",
-                  SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"OPEN", reinterpret_cast<LPCWSTR>(target.utf16()), L"", L"", SW_SHOWNORMAL);
 }
 
 // Windows has no file-size signal: a full disk is always a failed write.

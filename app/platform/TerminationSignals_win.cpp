@@ -15,8 +15,8 @@ std::function<void()> terminationHandler;
 BOOL WINAPI onConsoleEvent(DWORD)
 {
     if (terminationContext)
-        QMetaObject::invokeMethod(terminationContext, [] { terminationHandler(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            terminationContext, [] { terminationHandler(); }, Qt::QueuedConnection);
     return TRUE;
 }
 } // namespace

@@ -4,8 +4,7 @@
 
 CorvelaApplication::CorvelaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool CorvelaApplication::notify(QObject *receiver, QEvent *event)
 {

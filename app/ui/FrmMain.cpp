@@ -1,8 +1,8 @@
 #include "app/ui/FrmMain.h"
 
+#include "app/base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
 #include "app/ui/Confirmation.h"
-#include "app/base/ErrorReport.h"
 #include "app/ui/GuiFunctions.h"
 #include "app/ui/StatusLamp.h"
 #include "app/ui/WindowPlacement.h"
@@ -13,8 +13,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -53,8 +53,8 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::FormCreate()
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(applicationIcon());
     QApplication::setWindowIcon(windowIcon());
 
@@ -117,13 +117,12 @@ void TfrmMain::ShowTrayIcon()
         return;
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
     m_trayIcon->setToolTip(QStringLiteral("Corvela Client"));
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    showFromTray(true);
-                else if (reason == QSystemTrayIcon::DoubleClick)
-                    showFromTray(false);
-            });
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showFromTray(true);
+        else if (reason == QSystemTrayIcon::DoubleClick)
+            showFromTray(false);
+    });
     m_trayIcon->show();
 }
 

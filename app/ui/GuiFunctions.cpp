@@ -25,8 +25,8 @@ void HideAppOnTaskbar(QWidget *frmMain)
 void installMessageBoxErrorReport()
 {
     ErrorReport::setPresenter([](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                                    text, QMessageBox::Ok);
+        auto *box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                                    QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     });

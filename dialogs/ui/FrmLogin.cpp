@@ -1,8 +1,8 @@
 #include "dialogs/ui/FrmLogin.h"
 
-#include "app/engine/ClientEngine.h"
 #include "app/base/ErrorReport.h"
 #include "app/base/Functions.h"
+#include "app/engine/ClientEngine.h"
 #include "dialogs/ui/LoginLogo.h"
 #include "store/ProfileStore.h"
 

@@ -16,7 +16,8 @@ class TfrmLogin : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfrmLogin(ClientEngine &engine, const WebLoginSettings &settings = WebLoginSettings::fromEnvironment(),
+    explicit TfrmLogin(ClientEngine &engine,
+                       const WebLoginSettings &settings = WebLoginSettings::fromEnvironment(),
                        QWidget *parent = nullptr);
     ~TfrmLogin() override;
 

@@ -1,9 +1,9 @@
 #include "dialogs/ui/FrmSettings.h"
 
-#include "app/engine/ClientEngine.h"
 #include "app/base/ErrorReport.h"
-#include "app/ui/FrmMain.h"
+#include "app/engine/ClientEngine.h"
 #include "app/platform/Autostart.h"
+#include "app/ui/FrmMain.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -16,11 +16,13 @@ private Q_SLOTS:
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("line");
-        QTest::newRow("morning") << QTime(9, 5, 3) << QStringLiteral("Hello") << QStringLiteral("[09:05:03] Hello");
-        QTest::newRow("evening") << QTime(23, 59, 59) << QStringLiteral("x") << QStringLiteral("[23:59:59] x");
+        QTest::newRow("morning") << QTime(9, 5, 3) << QStringLiteral("Hello")
+                                 << QStringLiteral("[09:05:03] Hello");
+        QTest::newRow("evening") << QTime(23, 59, 59) << QStringLiteral("x")
+                                 << QStringLiteral("[23:59:59] x");
         QTest::newRow("empty message") << QTime(0, 0, 0) << QString() << QStringLiteral("[00:00:00] ");
-        QTest::newRow("leading blank kept") << QTime(12, 0, 1) << QStringLiteral(" - QSO: [")
-                                            << QStringLiteral("[12:00:01]  - QSO: [");
+        QTest::newRow("leading blank kept")
+            << QTime(12, 0, 1) << QStringLiteral(" - QSO: [") << QStringLiteral("[12:00:01]  - QSO: [");
     }
 
     void lineFormat()

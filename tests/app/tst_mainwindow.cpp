@@ -120,7 +120,8 @@ private Q_SLOTS:
         for (int i = 0; i < TfrmMain::MaxLogLines + 10; ++i)
             m_engine->StatusMsg(QString::number(i));
         QCOMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
-        QVERIFY(logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
+        QVERIFY(
+            logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
     }
 
     void ctrlF1EnablesDeveloperMode()

@@ -45,25 +45,26 @@ TestCertificates::TestCertificates()
     write(QStringLiteral("ca.cnf"), CaConfig);
     write(QStringLiteral("server.cnf"), ServerConfig);
     const QString days = QStringLiteral("2");
-    if (!run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + EcKey
-             + QStringList{QStringLiteral("-config"), QStringLiteral("ca.cnf"), QStringLiteral("-days"), days,
-                           QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                           QStringLiteral("ca.pem")}))
+    if (!run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + EcKey +
+             QStringList{QStringLiteral("-config"), QStringLiteral("ca.cnf"), QStringLiteral("-days"), days,
+                         QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                         QStringLiteral("ca.pem")}))
         return;
-    if (!run(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + EcKey
-             + QStringList{QStringLiteral("-config"), QStringLiteral("server.cnf"), QStringLiteral("-keyout"),
-                           QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr")}))
+    if (!run(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + EcKey +
+             QStringList{QStringLiteral("-config"), QStringLiteral("server.cnf"), QStringLiteral("-keyout"),
+                         QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr")}))
         return;
-    if (!run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
-              QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-              QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), days, QStringLiteral("-extfile"),
-              QStringLiteral("server.cnf"), QStringLiteral("-extensions"), QStringLiteral("ext"),
-              QStringLiteral("-out"), QStringLiteral("server.pem")}))
+    if (!run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+              QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+              QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+              QStringLiteral("-days"), days, QStringLiteral("-extfile"), QStringLiteral("server.cnf"),
+              QStringLiteral("-extensions"), QStringLiteral("ext"), QStringLiteral("-out"),
+              QStringLiteral("server.pem")}))
         return;
-    run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + EcKey
-        + QStringList{QStringLiteral("-config"), QStringLiteral("server.cnf"), QStringLiteral("-days"), days,
-                      QStringLiteral("-keyout"), QStringLiteral("rogue.key"), QStringLiteral("-out"),
-                      QStringLiteral("rogue.pem")});
+    run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + EcKey +
+        QStringList{QStringLiteral("-config"), QStringLiteral("server.cnf"), QStringLiteral("-days"), days,
+                    QStringLiteral("-keyout"), QStringLiteral("rogue.key"), QStringLiteral("-out"),
+                    QStringLiteral("rogue.pem")});
 }
 
 void TestCertificates::write(const QString &name, const QByteArray &text)
@@ -80,9 +81,11 @@ bool TestCertificates::run(const QStringList &arguments)
     QProcess openssl;
     openssl.setWorkingDirectory(m_dir.path());
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
         m_error = QStringLiteral("openssl %1 failed: %2")
-                      .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(openssl.readAllStandardError()));
+                      .arg(arguments.join(QLatin1Char(' ')),
+                           QString::fromLocal8Bit(openssl.readAllStandardError()));
         return false;
     }
     return true;
@@ -157,7 +160,8 @@ void HttpsTestServer::serve(QSslSocket *socket)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines.at(i).indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                   lines.at(i).mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffered.size() < headerEnd + 4 + length)

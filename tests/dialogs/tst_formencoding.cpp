@@ -28,9 +28,11 @@ private Q_SLOTS:
         QTest::newRow("control characters") << QStringLiteral("\t\n\r") << QByteArray("%09%0A%0D");
         QTest::newRow("latin letter") << QStringLiteral("\u00e9") << QByteArray("%C3%A9");
         QTest::newRow("cjk") << QStringLiteral("\u65e5\u672c") << QByteArray("%E6%97%A5%E6%9C%AC");
-        QTest::newRow("outside the basic plane") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("%F0%9F%98%80");
+        QTest::newRow("outside the basic plane")
+            << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("%F0%9F%98%80");
         QTest::newRow("10000 plain") << QString(10000, QLatin1Char('x')) << QByteArray(10000, 'x');
-        QTest::newRow("10000 accented") << QString(10000, QChar(0xE9)) << QByteArray("%C3%A9").repeated(10000);
+        QTest::newRow("10000 accented")
+            << QString(10000, QChar(0xE9)) << QByteArray("%C3%A9").repeated(10000);
     }
     void encodeValue()
     {
@@ -51,10 +53,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent");
         QTest::newRow("lower case with blanks") << QStringLiteral("  k1abc \t") << QStringLiteral("K1ABC");
-        QTest::newRow("control characters trimmed") << QStringLiteral("\n\x01w1aw\x1f") << QStringLiteral("W1AW");
+        QTest::newRow("control characters trimmed")
+            << QStringLiteral("\n\x01w1aw\x1f") << QStringLiteral("W1AW");
         QTest::newRow("inner space kept") << QStringLiteral(" my call ") << QStringLiteral("MY CALL");
         QTest::newRow("only ascii upper-cased") << QStringLiteral("k\u00e9") << QStringLiteral("K\u00e9");
-        QTest::newRow("no-break space is not trimmed") << QStringLiteral("\u00a0k1") << QStringLiteral("\u00a0K1");
+        QTest::newRow("no-break space is not trimmed")
+            << QStringLiteral("\u00a0k1") << QStringLiteral("\u00a0K1");
     }
     void sentCallsign()
     {

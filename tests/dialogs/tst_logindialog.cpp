@@ -2,8 +2,8 @@
 // stored profile, the error line, a fault that reaches the default error report.
 
 #include "HttpsTestServer.h"
-#include "app/engine/ClientEngine.h"
 #include "app/base/ErrorReport.h"
+#include "app/engine/ClientEngine.h"
 #include "dialogs/ui/FrmLogin.h"
 #include "store/ProfileStore.h"
 
@@ -66,7 +66,8 @@ private Q_SLOTS:
     {
         m_certificates = std::make_unique<TestCertificates>();
         QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->error()));
-        m_server = std::make_unique<HttpsTestServer>(m_certificates->trustedCertificate(), m_certificates->trustedKey());
+        m_server = std::make_unique<HttpsTestServer>(m_certificates->trustedCertificate(),
+                                                     m_certificates->trustedKey());
         ErrorReport::setPresenter([this](const QString &text) { m_reported.append(text); });
     }
 
@@ -108,10 +109,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         QTest::newRow("both empty") << QString() << QString() << QStringLiteral("Enter your callsign.");
-        QTest::newRow("blank callsign") << QStringLiteral(" \t ") << QStringLiteral("pw")
-                                        << QStringLiteral("Enter your callsign.");
-        QTest::newRow("empty password") << QStringLiteral("K1ABC") << QString()
-                                        << QStringLiteral("Enter your password.");
+        QTest::newRow("blank callsign")
+            << QStringLiteral(" \t ") << QStringLiteral("pw") << QStringLiteral("Enter your callsign.");
+        QTest::newRow("empty password")
+            << QStringLiteral("K1ABC") << QString() << QStringLiteral("Enter your password.");
     }
     void checksBeforeTheExchange()
     {
@@ -141,8 +142,10 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().last().body, QByteArray("callsign=K1ABC&password=++"));
         QCOMPARE(profiles().size(), 1);
         QCOMPARE(profiles().first().callsign, QStringLiteral("K1ABC"));
-        QCOMPARE(m_engine->db().query(QStringLiteral("SELECT [hash] FROM [profiles]")).first().value(
-                     QStringLiteral("hash")),
+        QCOMPARE(m_engine->db()
+                     .query(QStringLiteral("SELECT [hash] FROM [profiles]"))
+                     .first()
+                     .value(QStringLiteral("hash")),
                  QVariant(QStringLiteral("h\"1")));
 
         answer("{\"error\":0,\"hash\":\"h2\"}");

@@ -41,7 +41,8 @@ private:
     QStringList storedCallsigns()
     {
         QStringList callsigns;
-        for (const Database::Row &row : m_engine->db().query(QStringLiteral("SELECT [callsign] FROM [profiles]")))
+        for (const Database::Row &row :
+             m_engine->db().query(QStringLiteral("SELECT [callsign] FROM [profiles]")))
             callsigns.append(row.value(QStringLiteral("callsign")).toString());
         callsigns.sort();
         return callsigns;
@@ -104,8 +105,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("K1ABC") << QStringLiteral("K1ABC");
         QTest::newRow("FROM") << QStringLiteral("FROM") << QStringLiteral("FROM");
         QTest::newRow("TO, refused") << QStringLiteral("TO (Invalid auth)") << QStringLiteral("TO");
-        QTest::newRow("CALLSIGN, NULL hash") << QStringLiteral("CALLSIGN (Invalid auth)")
-                                             << QStringLiteral("CALLSIGN");
+        QTest::newRow("CALLSIGN, NULL hash")
+            << QStringLiteral("CALLSIGN (Invalid auth)") << QStringLiteral("CALLSIGN");
         QTest::newRow("HASH") << QStringLiteral("HASH") << QStringLiteral("HASH");
         QTest::newRow("with a space") << QStringLiteral("MY CALL") << QStringLiteral("MY CALL");
         QTest::newRow("with quotes") << QStringLiteral("\"Q\"\"") << QStringLiteral("\"Q\"\"");
@@ -114,9 +115,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         QFETCH(QString, callsign);
-        const QStringList all = {QStringLiteral("K1ABC"), QStringLiteral("FROM"), QStringLiteral("TO"),
-                                 QStringLiteral("CALLSIGN"), QStringLiteral("HASH"), QStringLiteral("MY"),
-                                 QStringLiteral("MY CALL"), QStringLiteral("\"Q\"\"")};
+        const QStringList all = {QStringLiteral("K1ABC"),    QStringLiteral("FROM"),   QStringLiteral("TO"),
+                                 QStringLiteral("CALLSIGN"), QStringLiteral("HASH"),   QStringLiteral("MY"),
+                                 QStringLiteral("MY CALL"),  QStringLiteral("\"Q\"\"")};
         for (const QString &each : all) {
             const bool refused = each == QStringLiteral("TO") || each == QStringLiteral("CALLSIGN");
             addProfile(each, refused ? (each == QStringLiteral("TO") ? QVariant(QString()) : QVariant())

@@ -1,10 +1,10 @@
 // The settings dialog on a real database and a temporary XDG_CONFIG_HOME:
 // loading, saving, the autostart entry, and the placement reset.
 
-#include "app/engine/ClientEngine.h"
 #include "app/base/ErrorReport.h"
-#include "app/ui/FrmMain.h"
+#include "app/engine/ClientEngine.h"
 #include "app/platform/Autostart.h"
+#include "app/ui/FrmMain.h"
 #include "dialogs/ui/FrmSettings.h"
 
 #include <QCheckBox>
@@ -104,7 +104,8 @@ private Q_SLOTS:
         QTest::newRow("N and NULL") << QStringLiteral("\"N\"") << QStringLiteral("NULL") << false << false;
         QTest::newRow("NULL and N") << QStringLiteral("NULL") << QStringLiteral("\"N\"") << false << false;
         QTest::newRow("lower-case y") << QStringLiteral("\"y\"") << QStringLiteral("\"y\"") << false << false;
-        QTest::newRow("Y with a blank") << QStringLiteral("\"Y \"") << QStringLiteral("\" Y\"") << false << false;
+        QTest::newRow("Y with a blank")
+            << QStringLiteral("\"Y \"") << QStringLiteral("\" Y\"") << false << false;
     }
     void load()
     {
@@ -112,8 +113,8 @@ private Q_SLOTS:
         QFETCH(QString, alwaysOnTop);
         QFETCH(bool, relayOn);
         QFETCH(bool, onTop);
-        setConfig(QStringLiteral("[QSOBroadcastPort]=2333,[ProxyUDPPort]=4444,[ProxyUDP]=") + proxyUDP
-                  + QStringLiteral(",[AlwaysOnTop]=") + alwaysOnTop);
+        setConfig(QStringLiteral("[QSOBroadcastPort]=2333,[ProxyUDPPort]=4444,[ProxyUDP]=") + proxyUDP +
+                  QStringLiteral(",[AlwaysOnTop]=") + alwaysOnTop);
         m_dialog->show();
         QCOMPARE(m_dialog->broadcastPortBox()->value(), 2333);
         QCOMPARE(m_dialog->proxyPortBox()->value(), 4444);
@@ -141,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         const Database::Row row = configRow();
-        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(), m_dialog->broadcastPortBox()->value());
+        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(),
+                 m_dialog->broadcastPortBox()->value());
         QCOMPARE(row.value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("N"));
         QCOMPARE(row.value(QStringLiteral("ProxyUDPPort")).toInt(), 5555);
         QCOMPARE(row.value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("N"));
@@ -161,7 +163,8 @@ private Q_SLOTS:
         m_dialog->Button1Click();
         QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), 70000);
         QCOMPARE(m_reported.size(), 1);
-        QVERIFY2(m_reported.first().startsWith(QStringLiteral("UDP bind failed: ")), qPrintable(m_reported.first()));
+        QVERIFY2(m_reported.first().startsWith(QStringLiteral("UDP bind failed: ")),
+                 qPrintable(m_reported.first()));
         QVERIFY(m_dialog->isVisible());
     }
 
@@ -209,7 +212,8 @@ private Q_SLOTS:
         QTest::newRow("blank Exec") << QByteArray("[Desktop Entry]\nExec=   \n") << false;
         QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n") << false;
         QTest::newRow("empty file") << QByteArray() << false;
-        QTest::newRow("command") << QByteArray("[Desktop Entry]\nExec=\"/opt/x/Tarnel\" /WINDOWSRUN\n") << true;
+        QTest::newRow("command") << QByteArray("[Desktop Entry]\nExec=\"/opt/x/Tarnel\" /WINDOWSRUN\n")
+                                 << true;
     }
     void autostartEntryRead()
     {
@@ -233,7 +237,8 @@ private Q_SLOTS:
 
     void resetWindowPosition()
     {
-        setConfig(QStringLiteral("[WindowPositionX]=100,[WindowPositionY]=50,[WindowSizeW]=500,[WindowSizeH]=400"));
+        setConfig(
+            QStringLiteral("[WindowPositionX]=100,[WindowPositionY]=50,[WindowSizeW]=500,[WindowSizeH]=400"));
         m_frmMain->LoadWindowState();
         QCOMPARE(QRect(m_frmMain->pos(), m_frmMain->size()), QRect(100, 50, 500, 400));
 

@@ -17,7 +17,8 @@ class TestWebLoginClient : public QObject
 private:
     std::unique_ptr<TestCertificates> m_certificates;
 
-    WebLoginSettings settingsFor(const QString &baseUrl, int timeoutMs = WebLoginSettings::DefaultTimeoutMs) const
+    WebLoginSettings settingsFor(const QString &baseUrl,
+                                 int timeoutMs = WebLoginSettings::DefaultTimeoutMs) const
     {
         WebLoginSettings settings;
         settings.baseUrl = baseUrl;
@@ -26,11 +27,13 @@ private:
         return settings;
     }
 
-    static WebLoginClient::Outcome login(WebLoginClient &client, const QString &callsign = QStringLiteral("k1abc"),
+    static WebLoginClient::Outcome login(WebLoginClient &client,
+                                         const QString &callsign = QStringLiteral("k1abc"),
                                          const QString &password = QStringLiteral("secret"))
     {
         std::optional<WebLoginClient::Outcome> outcome;
-        client.post(callsign, password, [&outcome](const WebLoginClient::Outcome &result) { outcome = result; });
+        client.post(callsign, password,
+                    [&outcome](const WebLoginClient::Outcome &result) { outcome = result; });
         [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000); }();
         return outcome.value_or(WebLoginClient::Outcome());
     }
@@ -55,7 +58,8 @@ private Q_SLOTS:
         HttpsTestServer server(m_certificates->trustedCertificate(), m_certificates->trustedKey());
         server.answerAlways(json("{\"error\":0,\"hash\":\" h1 \"}"));
         WebLoginClient client(settingsFor(server.baseUrl()));
-        const WebLoginClient::Outcome outcome = login(client, QStringLiteral(" k1abc "), QStringLiteral(" p\"a&s%s "));
+        const WebLoginClient::Outcome outcome =
+            login(client, QStringLiteral(" k1abc "), QStringLiteral(" p\"a&s%s "));
         QVERIFY(outcome.fault.isEmpty());
         QVERIFY(outcome.answer.ok);
         QCOMPARE(outcome.answer.hash, QStringLiteral("h1"));
@@ -83,10 +87,12 @@ private Q_SLOTS:
         QTest::newRow("server message") << json("{\"error\":3,\"message\":\"Wrong password\"}") << false
                                         << QStringLiteral("Wrong password");
         QTest::newRow("login failed") << json("{\"error\":2}") << false << QStringLiteral("Login failed.");
-        QTest::newRow("no hash") << json("{\"error\":0}") << false << QStringLiteral("Login OK but no hash returned.");
-        QTest::newRow("not an object") << json("[1]") << false
-                                       << QStringLiteral("Invalid JSON: the reply is not a JSON object");
-        QTest::newRow("empty body") << json("") << false << QStringLiteral("Invalid JSON: the reply is empty");
+        QTest::newRow("no hash") << json("{\"error\":0}") << false
+                                 << QStringLiteral("Login OK but no hash returned.");
+        QTest::newRow("not an object")
+            << json("[1]") << false << QStringLiteral("Invalid JSON: the reply is not a JSON object");
+        QTest::newRow("empty body") << json("") << false
+                                    << QStringLiteral("Invalid JSON: the reply is empty");
 
         Response notFound = json("{\"error\":0,\"hash\":\"not used\"}");
         notFound.status = 404;
@@ -100,8 +106,8 @@ private Q_SLOTS:
         Response choices = json("{\"error\":0,\"hash\":\"not used\"}");
         choices.status = 300;
         choices.reason = "Multiple Choices";
-        QTest::newRow("300 without a place") << choices << false
-                                             << QStringLiteral("HTTP error: HTTP/1.1 300 Multiple Choices");
+        QTest::newRow("300 without a place")
+            << choices << false << QStringLiteral("HTTP error: HTTP/1.1 300 Multiple Choices");
     }
     void answers()
     {
@@ -156,7 +162,8 @@ private Q_SLOTS:
         WebLoginClient client(settingsFor(server.baseUrl()));
         const WebLoginClient::Outcome outcome = login(client);
         QVERIFY(!outcome.answer.ok);
-        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")), qPrintable(outcome.answer.errMsg));
+        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")),
+                 qPrintable(outcome.answer.errMsg));
         QCOMPARE(server.requests().size(), 16);
     }
 
@@ -171,7 +178,8 @@ private Q_SLOTS:
         WebLoginClient client(settingsFor(server.baseUrl()));
         const WebLoginClient::Outcome outcome = login(client);
         QVERIFY(!outcome.answer.ok);
-        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")), qPrintable(outcome.answer.errMsg));
+        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")),
+                 qPrintable(outcome.answer.errMsg));
         QCOMPARE(server.requests().size(), 1);
     }
 
@@ -182,7 +190,8 @@ private Q_SLOTS:
         WebLoginClient client(settingsFor(server.baseUrl()));
         const WebLoginClient::Outcome outcome = login(client);
         QVERIFY(!outcome.answer.ok);
-        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")), qPrintable(outcome.answer.errMsg));
+        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")),
+                 qPrintable(outcome.answer.errMsg));
         QVERIFY(server.requests().isEmpty());
     }
 
@@ -190,8 +199,8 @@ private Q_SLOTS:
     {
         HttpsTestServer server(m_certificates->trustedCertificate(), m_certificates->trustedKey());
         server.answerAlways(json("{\"error\":0,\"hash\":\"h\"}"));
-        WebLoginClient client(settingsFor(server.baseUrl().replace(QStringLiteral("127.0.0.1"),
-                                                                   QStringLiteral("localhost"))));
+        WebLoginClient client(
+            settingsFor(server.baseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"))));
         const WebLoginClient::Outcome outcome = login(client);
         QVERIFY(!outcome.answer.ok);
         QVERIFY(server.requests().isEmpty());
@@ -221,7 +230,8 @@ private Q_SLOTS:
         WebLoginClient client(settingsFor(QStringLiteral("https://127.0.0.1:%1").arg(port)));
         const WebLoginClient::Outcome outcome = login(client);
         QVERIFY(!outcome.answer.ok);
-        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")), qPrintable(outcome.answer.errMsg));
+        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")),
+                 qPrintable(outcome.answer.errMsg));
         QVERIFY(outcome.answer.errMsg.size() > QStringLiteral("HTTP error: ").size());
     }
 
@@ -231,9 +241,11 @@ private Q_SLOTS:
         server.answerAlways(json("{\"error\":0,\"hash\":\"h\"}"));
         WebLoginClient client(settingsFor(server.baseUrl()));
         int calls = 0;
-        client.post(QStringLiteral("A1"), QStringLiteral("p"), [&calls](const WebLoginClient::Outcome &) { ++calls; });
+        client.post(QStringLiteral("A1"), QStringLiteral("p"),
+                    [&calls](const WebLoginClient::Outcome &) { ++calls; });
         QVERIFY(client.busy());
-        client.post(QStringLiteral("B2"), QStringLiteral("p"), [&calls](const WebLoginClient::Outcome &) { calls += 10; });
+        client.post(QStringLiteral("B2"), QStringLiteral("p"),
+                    [&calls](const WebLoginClient::Outcome &) { calls += 10; });
         QTRY_VERIFY(!client.busy());
         QCOMPARE(calls, 1);
         QCOMPARE(server.requests().size(), 1);

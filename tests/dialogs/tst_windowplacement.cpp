@@ -50,7 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("expected");
         // Two screens side by side; the primary one's work area lies above a 40-pixel panel.
         QTest::newRow("nothing stored") << stored(0, 0, 0, 0) << QRect(660, 390, 600, 300);
-        QTest::newRow("zero position, stored size ignored") << stored(0, 0, 800, 400) << QRect(660, 390, 600, 300);
+        QTest::newRow("zero position, stored size ignored")
+            << stored(0, 0, 800, 400) << QRect(660, 390, 600, 300);
         QTest::newRow("stored") << stored(100, 50, 800, 400) << QRect(100, 50, 800, 400);
         QTest::newRow("left edge 0") << stored(0, 120, 700, 350) << QRect(0, 120, 700, 350);
         QTest::newRow("second screen") << stored(2000, 100, 640, 480) << QRect(2000, 100, 640, 480);
@@ -111,7 +112,8 @@ private Q_SLOTS:
     void negativeNumbersStored()
     {
         m_window->startUp(QString());
-        setConfig(QStringLiteral("[WindowPositionX]=-20,[WindowPositionY]=-10,[WindowSizeW]=400,[WindowSizeH]=300"));
+        setConfig(QStringLiteral(
+            "[WindowPositionX]=-20,[WindowPositionY]=-10,[WindowSizeW]=400,[WindowSizeH]=300"));
         m_window->LoadWindowState();
         QCOMPARE(placed(), QRect(-20, -10, 400, 300));
         m_window->resize(420, 310);
@@ -121,10 +123,12 @@ private Q_SLOTS:
     void offScreenOpensCentredAtItsSize()
     {
         m_engine->startDatabase();
-        setConfig(QStringLiteral("[WindowPositionX]=5000,[WindowPositionY]=3000,[WindowSizeW]=400,[WindowSizeH]=200"));
+        setConfig(QStringLiteral(
+            "[WindowPositionX]=5000,[WindowPositionY]=3000,[WindowSizeW]=400,[WindowSizeH]=200"));
         m_window->show();
         QCOMPARE(m_window->size(), QSize(400, 200));
-        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(QRect(m_window->pos(), m_window->size())));
+        QVERIFY(
+            QGuiApplication::primaryScreen()->geometry().contains(QRect(m_window->pos(), m_window->size())));
     }
 
     void alwaysOnTop_data()

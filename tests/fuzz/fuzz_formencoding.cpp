@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString value = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray encoded = FormEncoding::encodeValue(value);
     for (const char c : encoded) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                             || c == '*' || c == '-' || c == '.' || c == '_' || c == '+' || c == '%';
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                             c == '*' || c == '-' || c == '.' || c == '_' || c == '+' || c == '%';
         if (!allowed)
             __builtin_trap();
     }

@@ -32,8 +32,8 @@ ContactRecord record(const QStringList &f)
 
 QStringList fields(const ContactRecord &r)
 {
-    return {r.contest, r.datetime, r.from,    r.to,      r.frequency, r.mode,
-            r.RSTRecv, r.RSTSent,  r.EXCRecv, r.EXCSent, r.operatorCall,  r.grid};
+    return {r.contest, r.datetime, r.from,    r.to,      r.frequency,    r.mode,
+            r.RSTRecv, r.RSTSent,  r.EXCRecv, r.EXCSent, r.operatorCall, r.grid};
 }
 
 const QString AdifBase =

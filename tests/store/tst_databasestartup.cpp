@@ -14,17 +14,19 @@ namespace {
 // The statements that made a file of each older version, as released.
 QStringList version1()
 {
-    return {QStringLiteral("CREATE TABLE [version] ([number] INTEGER)"),
-            QStringLiteral("INSERT INTO version ([number]) VALUES (1)"),
-            QStringLiteral("CREATE TABLE [logs] ([id] INTEGER, [contest] TEXT, [datetime] TEXT, [from] TEXT, "
-                           "[to] TEXT, [frequency] TEXT, [mode] TEXT, [RSTRecv] TEXT, [RSTSent] TEXT, "
-                           "[EXCRecv] TEXT, [EXCSent] TEXT, PRIMARY KEY ([id]))"),
-            QStringLiteral("CREATE TABLE [profiles] ([callsign] TEXT, [hash] TEXT, PRIMARY KEY ([callsign]))"),
-            QStringLiteral("CREATE TABLE [config] ([QSOBroadcastPort] INTEGER)"),
-            QStringLiteral("INSERT INTO config ([QSOBroadcastPort]) VALUES (12345)"),
-            QStringLiteral("INSERT INTO logs ([contest],[datetime],[from],[to],[frequency],[mode],[RSTRecv],"
-                           "[RSTSent]) VALUES ('CQWW','2024-01-15 18:30:05','OWN','DX','14000','CW','599','599')"),
-            QStringLiteral("INSERT INTO profiles VALUES ('K1ABC','h1')")};
+    return {
+        QStringLiteral("CREATE TABLE [version] ([number] INTEGER)"),
+        QStringLiteral("INSERT INTO version ([number]) VALUES (1)"),
+        QStringLiteral("CREATE TABLE [logs] ([id] INTEGER, [contest] TEXT, [datetime] TEXT, [from] TEXT, "
+                       "[to] TEXT, [frequency] TEXT, [mode] TEXT, [RSTRecv] TEXT, [RSTSent] TEXT, "
+                       "[EXCRecv] TEXT, [EXCSent] TEXT, PRIMARY KEY ([id]))"),
+        QStringLiteral("CREATE TABLE [profiles] ([callsign] TEXT, [hash] TEXT, PRIMARY KEY ([callsign]))"),
+        QStringLiteral("CREATE TABLE [config] ([QSOBroadcastPort] INTEGER)"),
+        QStringLiteral("INSERT INTO config ([QSOBroadcastPort]) VALUES (12345)"),
+        QStringLiteral(
+            "INSERT INTO logs ([contest],[datetime],[from],[to],[frequency],[mode],[RSTRecv],"
+            "[RSTSent]) VALUES ('CQWW','2024-01-15 18:30:05','OWN','DX','14000','CW','599','599')"),
+        QStringLiteral("INSERT INTO profiles VALUES ('K1ABC','h1')")};
 }
 
 QStringList upTo(int version)
@@ -83,14 +85,16 @@ private Q_SLOTS:
         QCOMPARE(m_lines, QStringList({QStringLiteral("Local database connection established"),
                                        QStringLiteral("Tables successfully created"),
                                        QStringLiteral("Database successfully upgraded to version 5")}));
-        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), DatabaseStartUp::CurrentVersion);
+        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(),
+                 DatabaseStartUp::CurrentVersion);
         const auto config = db.query(QStringLiteral("SELECT * FROM config"));
         QCOMPARE(config.size(), 1);
         const Database::Row row = config.first();
         QCOMPARE(row.value("QSOBroadcastPort").toInt(), 12060);
         QCOMPARE(row.value("ProxyUDP").toString(), QStringLiteral("N"));
         QCOMPARE(row.value("ProxyUDPPort").toInt(), 12061);
-        for (const char *column : {"WindowPositionX", "WindowPositionY", "WindowSizeW", "WindowSizeH", "AlwaysOnTop"}) {
+        for (const char *column :
+             {"WindowPositionX", "WindowPositionY", "WindowSizeW", "WindowSizeH", "AlwaysOnTop"}) {
             QVERIFY2(row.contains(QString::fromLatin1(column)), column);
             QVERIFY2(row.value(QString::fromLatin1(column)).isNull(), column);
         }
@@ -119,11 +123,13 @@ private Q_SLOTS:
         DatabaseStartUp::run(db, path, report());
         QCOMPARE(m_lines, QStringList({QStringLiteral("Local database connection established"),
                                        QStringLiteral("Database successfully upgraded to version 5")}));
-        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), DatabaseStartUp::CurrentVersion);
+        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(),
+                 DatabaseStartUp::CurrentVersion);
 
         const Database::Row config = db.query(QStringLiteral("SELECT * FROM config")).first();
         QCOMPARE(config.value("QSOBroadcastPort").toInt(), 12345);
-        QCOMPARE(config.value("ProxyUDP").toString(), version == 1 ? QStringLiteral("N") : QStringLiteral("Y"));
+        QCOMPARE(config.value("ProxyUDP").toString(),
+                 version == 1 ? QStringLiteral("N") : QStringLiteral("Y"));
         QCOMPARE(config.value("ProxyUDPPort").toInt(), version == 1 ? 12061 : 2333);
         QCOMPARE(config.value("WindowSizeW").isNull(), version < 4);
         if (version >= 4)
@@ -152,11 +158,13 @@ private Q_SLOTS:
         QFETCH(int, version);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("data.db"));
-        TestSupport::writeDatabase(path, upTo(5) << QStringLiteral("UPDATE [version] SET [number]=%1").arg(version));
+        TestSupport::writeDatabase(
+            path, upTo(5) << QStringLiteral("UPDATE [version] SET [number]=%1").arg(version));
         Database db;
         DatabaseStartUp::run(db, path, report());
         QCOMPARE(m_lines, QStringList{QStringLiteral("Local database connection established")});
-        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(), version);
+        QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(),
+                 version);
     }
 
     void emptyVersionTableRunsNoStep()
@@ -168,14 +176,17 @@ private Q_SLOTS:
         DatabaseStartUp::run(db, path, report());
         QCOMPARE(m_lines, QStringList{QStringLiteral("Local database connection established")});
         QVERIFY(db.query(QStringLiteral("SELECT * FROM version")).isEmpty());
-        QVERIFY(!db.query(QStringLiteral("SELECT * FROM config")).first().contains(QStringLiteral("AlwaysOnTop")));
+        QVERIFY(!db.query(QStringLiteral("SELECT * FROM config"))
+                     .first()
+                     .contains(QStringLiteral("AlwaysOnTop")));
     }
 
     void unusableFilesEndStartUpUnchanged_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("empty file") << QByteArray() << QStringLiteral("Local database connection established");
+        QTest::newRow("empty file") << QByteArray()
+                                    << QStringLiteral("Local database connection established");
         QTest::newRow("not a database") << QByteArray("this is no database, just some text\n").repeated(200)
                                         << QStringLiteral("Exception raised when connect data.db");
     }
@@ -206,7 +217,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("data.db"));
-        TestSupport::writeDatabase(path, {QStringLiteral("CREATE TABLE other (x)"), QStringLiteral("DROP TABLE other")});
+        TestSupport::writeDatabase(
+            path, {QStringLiteral("CREATE TABLE other (x)"), QStringLiteral("DROP TABLE other")});
         Database db;
         QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseStartUp::run(db, path, report()));
         QVERIFY(db.query(QStringLiteral("SELECT name FROM sqlite_master")).isEmpty());

@@ -75,8 +75,7 @@ bool ClientProcess::waitForOutput(const QString &text, int timeoutMs)
 
 bool ClientProcess::waitForExit(int timeoutMs)
 {
-    const bool finished = m_process.state() == QProcess::NotRunning
-                          || m_process.waitForFinished(timeoutMs);
+    const bool finished = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
     output();
     errorOutput();
     return finished;

@@ -22,8 +22,10 @@ private Q_SLOTS:
         QTest::newRow("false") << QStringLiteral("{\"k\":false}") << QStringLiteral("false");
         QTest::newRow("escapes") << QStringLiteral("{\"k\":\"a\\\"b\\\\c\\/d\\u00e9\\n\"}")
                                  << QStringLiteral("a\"b\\c/d\u00e9\n");
-        QTest::newRow("blanks around") << QStringLiteral(" \t\r\n{ \"k\" : \"v\" } \n") << QStringLiteral("v");
-        QTest::newRow("nested ignored") << QStringLiteral("{\"x\":{\"k\":\"in\"},\"k\":\"out\"}") << QStringLiteral("out");
+        QTest::newRow("blanks around")
+            << QStringLiteral(" \t\r\n{ \"k\" : \"v\" } \n") << QStringLiteral("v");
+        QTest::newRow("nested ignored")
+            << QStringLiteral("{\"x\":{\"k\":\"in\"},\"k\":\"out\"}") << QStringLiteral("out");
     }
 
     void memberAsText()
