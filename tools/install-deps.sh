@@ -2,7 +2,7 @@
 # Installs what building and testing the client needs on Debian 12 (as root).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
-packages=(cmake make g++ clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libgl-dev
+packages=(cmake make g++ clang clang-format libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libgl-dev
           libsqlite3-dev sqlite3 openssl ca-certificates xvfb xauth)
 missing=()
 for package in "${packages[@]}"; do
