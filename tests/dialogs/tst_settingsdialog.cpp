@@ -1,11 +1,11 @@
 // The settings dialog on a real database and a temporary XDG_CONFIG_HOME:
 // loading, saving, the autostart entry, and the placement reset.
 
-#include "app/engine/ClientEngine.h"
 #include "app/base/ErrorReport.h"
-#include "app/ui/FrmMain.h"
 #include "app/platform/Autostart.h"
+#include "app/ui/FrmMain.h"
 #include "dialogs/ui/FrmSettings.h"
+#include "support/EngineFixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,23 +30,24 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     QTemporaryDir m_configHome;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmMain> m_frmMain;
     std::unique_ptr<TfrmSettings> m_dialog;
     QStringList m_reported;
+
+    ClientEngine &engine() { return m_fixture->engine(); }
 
     QString entryPath() const { return m_configHome.filePath(QStringLiteral("autostart/Tarnel.desktop")); }
 
     Database::Row configRow()
     {
-        return m_engine->db().query(QStringLiteral("SELECT * FROM [config]")).first();
+        return engine().db().query(QStringLiteral("SELECT * FROM [config]")).first();
     }
 
     void setConfig(const QString &assignments)
     {
-        m_engine->db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
+        engine().db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
     }
 
     QByteArray entryText() const
@@ -66,19 +67,17 @@ private Q_SLOTS:
     {
         m_reported.clear();
         QFile::remove(entryPath());
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_frmMain = std::make_unique<TfrmMain>(*m_engine);
+        m_fixture = std::make_unique<EngineFixture>(EngineFixture::Start::EngineOnly);
+        m_frmMain = std::make_unique<TfrmMain>(engine());
         m_frmMain->startUp(QString());
-        m_dialog = std::make_unique<TfrmSettings>(*m_engine, *m_frmMain);
+        m_dialog = std::make_unique<TfrmSettings>(engine(), *m_frmMain);
     }
 
     void cleanup()
     {
         m_dialog.reset();
         m_frmMain.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void window()
@@ -104,7 +103,8 @@ private Q_SLOTS:
         QTest::newRow("N and NULL") << QStringLiteral("\"N\"") << QStringLiteral("NULL") << false << false;
         QTest::newRow("NULL and N") << QStringLiteral("NULL") << QStringLiteral("\"N\"") << false << false;
         QTest::newRow("lower-case y") << QStringLiteral("\"y\"") << QStringLiteral("\"y\"") << false << false;
-        QTest::newRow("Y with a blank") << QStringLiteral("\"Y \"") << QStringLiteral("\" Y\"") << false << false;
+        QTest::newRow("Y with a blank")
+            << QStringLiteral("\"Y \"") << QStringLiteral("\" Y\"") << false << false;
     }
     void load()
     {
@@ -112,8 +112,8 @@ private Q_SLOTS:
         QFETCH(QString, alwaysOnTop);
         QFETCH(bool, relayOn);
         QFETCH(bool, onTop);
-        setConfig(QStringLiteral("[QSOBroadcastPort]=2333,[ProxyUDPPort]=4444,[ProxyUDP]=") + proxyUDP
-                  + QStringLiteral(",[AlwaysOnTop]=") + alwaysOnTop);
+        setConfig(QStringLiteral("[QSOBroadcastPort]=2333,[ProxyUDPPort]=4444,[ProxyUDP]=") + proxyUDP +
+                  QStringLiteral(",[AlwaysOnTop]=") + alwaysOnTop);
         m_dialog->show();
         QCOMPARE(m_dialog->broadcastPortBox()->value(), 2333);
         QCOMPARE(m_dialog->proxyPortBox()->value(), 4444);
@@ -141,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         const Database::Row row = configRow();
-        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(), m_dialog->broadcastPortBox()->value());
+        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(),
+                 m_dialog->broadcastPortBox()->value());
         QCOMPARE(row.value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("N"));
         QCOMPARE(row.value(QStringLiteral("ProxyUDPPort")).toInt(), 5555);
         QCOMPARE(row.value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("N"));
@@ -161,7 +162,8 @@ private Q_SLOTS:
         m_dialog->Button1Click();
         QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), 70000);
         QCOMPARE(m_reported.size(), 1);
-        QVERIFY2(m_reported.first().startsWith(QStringLiteral("UDP bind failed: ")), qPrintable(m_reported.first()));
+        QVERIFY2(m_reported.first().startsWith(QStringLiteral("UDP bind failed: ")),
+                 qPrintable(m_reported.first()));
         QVERIFY(m_dialog->isVisible());
     }
 
@@ -169,7 +171,7 @@ private Q_SLOTS:
     {
         m_dialog->show();
         m_dialog->startWithSessionBox()->setChecked(true);
-        m_engine->db().exec(QStringLiteral("ALTER TABLE [config] RENAME TO [config_gone]"));
+        engine().db().exec(QStringLiteral("ALTER TABLE [config] RENAME TO [config_gone]"));
         m_dialog->Button1Click();
         QCOMPARE(m_reported.size(), 1);
         QVERIFY(m_dialog->isVisible());
@@ -209,7 +211,8 @@ private Q_SLOTS:
         QTest::newRow("blank Exec") << QByteArray("[Desktop Entry]\nExec=   \n") << false;
         QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n") << false;
         QTest::newRow("empty file") << QByteArray() << false;
-        QTest::newRow("command") << QByteArray("[Desktop Entry]\nExec=\"/opt/x/Tarnel\" /WINDOWSRUN\n") << true;
+        QTest::newRow("command") << QByteArray("[Desktop Entry]\nExec=\"/opt/x/Tarnel\" /WINDOWSRUN\n")
+                                 << true;
     }
     void autostartEntryRead()
     {
@@ -233,7 +236,8 @@ private Q_SLOTS:
 
     void resetWindowPosition()
     {
-        setConfig(QStringLiteral("[WindowPositionX]=100,[WindowPositionY]=50,[WindowSizeW]=500,[WindowSizeH]=400"));
+        setConfig(
+            QStringLiteral("[WindowPositionX]=100,[WindowPositionY]=50,[WindowSizeW]=500,[WindowSizeH]=400"));
         m_frmMain->LoadWindowState();
         QCOMPARE(QRect(m_frmMain->pos(), m_frmMain->size()), QRect(100, 50, 500, 400));
 

@@ -1,12 +1,11 @@
 // The main window's placement: the arithmetic on given screens, and the
 // window storing and applying it through the config row.
 
-#include "app/engine/ClientEngine.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/WindowPlacement.h"
+#include "support/EngineFixture.h"
 
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StoredPlacement)
@@ -16,9 +15,10 @@ class TestWindowPlacement : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmMain> m_window;
+
+    ClientEngine &engine() { return m_fixture->engine(); }
 
     static StoredPlacement stored(int x, int y, int width, int height)
     {
@@ -32,12 +32,12 @@ private:
 
     void setConfig(const QString &assignments)
     {
-        m_engine->db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
+        engine().db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
     }
 
     QRect storedRect()
     {
-        const StoredPlacement placement = ConfigStore::loadPlacement(m_engine->db());
+        const StoredPlacement placement = ConfigStore::loadPlacement(engine().db());
         return QRect(placement.x, placement.y, placement.width, placement.height);
     }
 
@@ -50,7 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("expected");
         // Two screens side by side; the primary one's work area lies above a 40-pixel panel.
         QTest::newRow("nothing stored") << stored(0, 0, 0, 0) << QRect(660, 390, 600, 300);
-        QTest::newRow("zero position, stored size ignored") << stored(0, 0, 800, 400) << QRect(660, 390, 600, 300);
+        QTest::newRow("zero position, stored size ignored")
+            << stored(0, 0, 800, 400) << QRect(660, 390, 600, 300);
         QTest::newRow("stored") << stored(100, 50, 800, 400) << QRect(100, 50, 800, 400);
         QTest::newRow("left edge 0") << stored(0, 120, 700, 350) << QRect(0, 120, 700, 350);
         QTest::newRow("second screen") << stored(2000, 100, 640, 480) << QRect(2000, 100, 640, 480);
@@ -69,16 +70,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_window = std::make_unique<TfrmMain>(*m_engine);
+        m_fixture = std::make_unique<EngineFixture>(EngineFixture::Start::EngineOnly);
+        m_window = std::make_unique<TfrmMain>(engine());
     }
 
     void cleanup()
     {
         m_window.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void newDatabaseOpensCentred()
@@ -111,7 +110,8 @@ private Q_SLOTS:
     void negativeNumbersStored()
     {
         m_window->startUp(QString());
-        setConfig(QStringLiteral("[WindowPositionX]=-20,[WindowPositionY]=-10,[WindowSizeW]=400,[WindowSizeH]=300"));
+        setConfig(QStringLiteral(
+            "[WindowPositionX]=-20,[WindowPositionY]=-10,[WindowSizeW]=400,[WindowSizeH]=300"));
         m_window->LoadWindowState();
         QCOMPARE(placed(), QRect(-20, -10, 400, 300));
         m_window->resize(420, 310);
@@ -120,11 +120,13 @@ private Q_SLOTS:
 
     void offScreenOpensCentredAtItsSize()
     {
-        m_engine->startDatabase();
-        setConfig(QStringLiteral("[WindowPositionX]=5000,[WindowPositionY]=3000,[WindowSizeW]=400,[WindowSizeH]=200"));
+        engine().startDatabase();
+        setConfig(QStringLiteral(
+            "[WindowPositionX]=5000,[WindowPositionY]=3000,[WindowSizeW]=400,[WindowSizeH]=200"));
         m_window->show();
         QCOMPARE(m_window->size(), QSize(400, 200));
-        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(QRect(m_window->pos(), m_window->size())));
+        QVERIFY(
+            QGuiApplication::primaryScreen()->geometry().contains(QRect(m_window->pos(), m_window->size())));
     }
 
     void alwaysOnTop_data()
