@@ -1,15 +1,14 @@
 // The main window headless: caption, log, start hidden, close to the tray,
 // the Exit confirmation and developer mode.
 
-#include "app/engine/ClientEngine.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/StatusLamp.h"
+#include "support/EngineFixture.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -18,15 +17,15 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmMain> m_window;
+
+    ClientEngine &engine() { return m_fixture->engine(); }
 
     void create()
     {
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_window = std::make_unique<TfrmMain>(*m_engine);
+        m_fixture = std::make_unique<EngineFixture>(EngineFixture::Start::EngineOnly);
+        m_window = std::make_unique<TfrmMain>(engine());
     }
 
     QStringList logLines() const
@@ -39,8 +38,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void captionLogAndLamps()
@@ -55,7 +53,7 @@ private Q_SLOTS:
 
         m_window->startUp(QString());
         QVERIFY(m_window->isVisible());
-        QVERIFY(m_engine->uploadTimerActive());
+        QVERIFY(engine().uploadTimerActive());
         QCOMPARE(logLines().size(), 3);
         QVERIFY(logLines().at(0).endsWith(QStringLiteral("] Local database connection established")));
         QCOMPARE(m_window->size(), QSize(600, 300));
@@ -76,7 +74,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         m_window->startUp(argument);
         QCOMPARE(m_window->isVisible(), visible);
-        QVERIFY(m_engine->uploadTimerActive());
+        QVERIFY(engine().uploadTimerActive());
         QVERIFY(logLines().first().endsWith(QStringLiteral("Local database connection established")));
     }
 
@@ -86,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(m_window->isVisible());
         m_window->close();
         QVERIFY(!m_window->isVisible());
-        QVERIFY(m_engine->uploadTimerActive());
+        QVERIFY(engine().uploadTimerActive());
     }
 
     void exitAnsweredNoKeepsRunning()
@@ -118,7 +116,7 @@ private Q_SLOTS:
     void logViewKeepsTheNewestLines()
     {
         for (int i = 0; i < TfrmMain::MaxLogLines + 10; ++i)
-            m_engine->StatusMsg(QString::number(i));
+            engine().StatusMsg(QString::number(i));
         QCOMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
         QVERIFY(
             logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
@@ -130,10 +128,10 @@ private Q_SLOTS:
         const int before = logLines().size();
         QTest::keyClick(m_window.get(), Qt::Key_F1);
         QCOMPARE(logLines().size(), before);
-        QVERIFY(!m_engine->devMode());
+        QVERIFY(!engine().devMode());
         QTest::keyClick(m_window.get(), Qt::Key_F1, Qt::ControlModifier);
         QTest::keyClick(m_window.get(), Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(m_engine->devMode());
+        QVERIFY(engine().devMode());
         QCOMPARE(logLines().size(), before + 2);
         QVERIFY(logLines().last().endsWith(QStringLiteral("] Enabling developer mode...")));
     }

@@ -3,15 +3,14 @@
 
 #include "HttpsTestServer.h"
 #include "app/base/ErrorReport.h"
-#include "app/engine/ClientEngine.h"
 #include "dialogs/ui/FrmLogin.h"
 #include "store/ProfileStore.h"
+#include "support/EngineFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using Response = HttpsTestServer::Response;
@@ -21,12 +20,13 @@ class TestLoginDialog : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<TestCertificates> m_certificates;
     std::unique_ptr<HttpsTestServer> m_server;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmLogin> m_dialog;
     QStringList m_reported;
+
+    ClientEngine &engine() { return m_fixture->engine(); }
 
     WebLoginSettings settings(int timeoutMs = WebLoginSettings::DefaultTimeoutMs) const
     {
@@ -59,7 +59,7 @@ private:
         QVERIFY(!m_dialog->progressLine()->isVisible());
     }
 
-    QList<ProfileStore::Line> profiles() { return ProfileStore::ListProfiles(m_engine->db()); }
+    QList<ProfileStore::Line> profiles() { return ProfileStore::ListProfiles(engine().db()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -74,18 +74,15 @@ private Q_SLOTS:
     void init()
     {
         m_reported.clear();
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_engine->startDatabase();
-        m_dialog = std::make_unique<TfrmLogin>(*m_engine, settings());
+        m_fixture = std::make_unique<EngineFixture>();
+        m_dialog = std::make_unique<TfrmLogin>(engine(), settings());
         m_dialog->show();
     }
 
     void cleanup()
     {
         m_dialog.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void looksAsDrawn()
@@ -142,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().last().body, QByteArray("callsign=K1ABC&password=++"));
         QCOMPARE(profiles().size(), 1);
         QCOMPARE(profiles().first().callsign, QStringLiteral("K1ABC"));
-        QCOMPARE(m_engine->db()
+        QCOMPARE(engine()
+                     .db()
                      .query(QStringLiteral("SELECT [hash] FROM [profiles]"))
                      .first()
                      .value(QStringLiteral("hash")),
@@ -176,7 +174,7 @@ private Q_SLOTS:
     void storeFailureIsShown()
     {
         answer("{\"error\":0,\"hash\":\"h\"}");
-        m_engine->db().exec(QStringLiteral("DROP TABLE [profiles]"));
+        engine().db().exec(QStringLiteral("DROP TABLE [profiles]"));
         typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
         QTRY_VERIFY(m_dialog->errorLine()->isVisible());
         QVERIFY2(m_dialog->errorLine()->text().startsWith(QStringLiteral("Failed to store hash locally: ")),
@@ -197,7 +195,7 @@ private Q_SLOTS:
 
     void closeCornerCancelsTheExchange()
     {
-        m_dialog = std::make_unique<TfrmLogin>(*m_engine, settings(300));
+        m_dialog = std::make_unique<TfrmLogin>(engine(), settings(300));
         Response silent;
         silent.silent = true;
         m_server->answerAlways(silent);

@@ -1,16 +1,15 @@
 // The profiles dialog on a real database: the list lines, removing one
 // callsign only (also callsigns spelled like columns), and adding through the login dialog.
 
-#include "app/engine/ClientEngine.h"
 #include "app/ui/Confirmation.h"
 #include "dialogs/ui/FrmLogin.h"
 #include "dialogs/ui/FrmProfiles.h"
 #include "store/ProfileStore.h"
+#include "support/EngineFixture.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,15 +18,16 @@ class TestProfilesDialog : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmLogin> m_login;
     std::unique_ptr<TfrmProfiles> m_dialog;
 
+    ClientEngine &engine() { return m_fixture->engine(); }
+
     void addProfile(const QString &callsign, const QVariant &hash)
     {
-        m_engine->db().exec(QStringLiteral("INSERT INTO [profiles] ([callsign],[hash]) VALUES (:C,:H)"),
-                            {{QStringLiteral(":C"), callsign}, {QStringLiteral(":H"), hash}});
+        engine().db().exec(QStringLiteral("INSERT INTO [profiles] ([callsign],[hash]) VALUES (:C,:H)"),
+                           {{QStringLiteral(":C"), callsign}, {QStringLiteral(":H"), hash}});
     }
 
     QStringList lines() const
@@ -42,7 +42,7 @@ private:
     {
         QStringList callsigns;
         for (const Database::Row &row :
-             m_engine->db().query(QStringLiteral("SELECT [callsign] FROM [profiles]")))
+             engine().db().query(QStringLiteral("SELECT [callsign] FROM [profiles]")))
             callsigns.append(row.value(QStringLiteral("callsign")).toString());
         callsigns.sort();
         return callsigns;
@@ -58,19 +58,16 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_engine->startDatabase();
-        m_login = std::make_unique<TfrmLogin>(*m_engine);
-        m_dialog = std::make_unique<TfrmProfiles>(*m_engine, *m_login);
+        m_fixture = std::make_unique<EngineFixture>();
+        m_login = std::make_unique<TfrmLogin>(engine());
+        m_dialog = std::make_unique<TfrmProfiles>(engine(), *m_login);
     }
 
     void cleanup()
     {
         m_dialog.reset();
         m_login.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void emptyList()
@@ -163,12 +160,13 @@ private Q_SLOTS:
 
     void storeLoginReplacesTheRow()
     {
-        ProfileStore::storeLogin(m_engine->db(), QStringLiteral("FROM"), QString());
-        ProfileStore::storeLogin(m_engine->db(), QStringLiteral("HASH"), QStringLiteral("x"));
-        ProfileStore::storeLogin(m_engine->db(), QStringLiteral("FROM"), QStringLiteral("a\"b"));
-        const QList<ProfileStore::Line> listed = ProfileStore::ListProfiles(m_engine->db());
+        ProfileStore::storeLogin(engine().db(), QStringLiteral("FROM"), QString());
+        ProfileStore::storeLogin(engine().db(), QStringLiteral("HASH"), QStringLiteral("x"));
+        ProfileStore::storeLogin(engine().db(), QStringLiteral("FROM"), QStringLiteral("a\"b"));
+        const QList<ProfileStore::Line> listed = ProfileStore::ListProfiles(engine().db());
         QCOMPARE(listed.size(), 2);
-        QCOMPARE(m_engine->db()
+        QCOMPARE(engine()
+                     .db()
                      .query(QStringLiteral("SELECT [hash] FROM [profiles] WHERE [callsign]=:C"),
                             {{QStringLiteral(":C"), QStringLiteral("FROM")}})
                      .first()

@@ -2,10 +2,10 @@
 // loading, saving, the autostart entry, and the placement reset.
 
 #include "app/base/ErrorReport.h"
-#include "app/engine/ClientEngine.h"
 #include "app/platform/Autostart.h"
 #include "app/ui/FrmMain.h"
 #include "dialogs/ui/FrmSettings.h"
+#include "support/EngineFixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,23 +30,24 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     QTemporaryDir m_configHome;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmMain> m_frmMain;
     std::unique_ptr<TfrmSettings> m_dialog;
     QStringList m_reported;
+
+    ClientEngine &engine() { return m_fixture->engine(); }
 
     QString entryPath() const { return m_configHome.filePath(QStringLiteral("autostart/Tarnel.desktop")); }
 
     Database::Row configRow()
     {
-        return m_engine->db().query(QStringLiteral("SELECT * FROM [config]")).first();
+        return engine().db().query(QStringLiteral("SELECT * FROM [config]")).first();
     }
 
     void setConfig(const QString &assignments)
     {
-        m_engine->db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
+        engine().db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
     }
 
     QByteArray entryText() const
@@ -66,19 +67,17 @@ private Q_SLOTS:
     {
         m_reported.clear();
         QFile::remove(entryPath());
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_frmMain = std::make_unique<TfrmMain>(*m_engine);
+        m_fixture = std::make_unique<EngineFixture>(EngineFixture::Start::EngineOnly);
+        m_frmMain = std::make_unique<TfrmMain>(engine());
         m_frmMain->startUp(QString());
-        m_dialog = std::make_unique<TfrmSettings>(*m_engine, *m_frmMain);
+        m_dialog = std::make_unique<TfrmSettings>(engine(), *m_frmMain);
     }
 
     void cleanup()
     {
         m_dialog.reset();
         m_frmMain.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void window()
@@ -172,7 +171,7 @@ private Q_SLOTS:
     {
         m_dialog->show();
         m_dialog->startWithSessionBox()->setChecked(true);
-        m_engine->db().exec(QStringLiteral("ALTER TABLE [config] RENAME TO [config_gone]"));
+        engine().db().exec(QStringLiteral("ALTER TABLE [config] RENAME TO [config_gone]"));
         m_dialog->Button1Click();
         QCOMPARE(m_reported.size(), 1);
         QVERIFY(m_dialog->isVisible());

@@ -1,12 +1,11 @@
 // The main window's placement: the arithmetic on given screens, and the
 // window storing and applying it through the config row.
 
-#include "app/engine/ClientEngine.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/WindowPlacement.h"
+#include "support/EngineFixture.h"
 
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StoredPlacement)
@@ -16,9 +15,10 @@ class TestWindowPlacement : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<ClientEngine> m_engine;
+    std::unique_ptr<EngineFixture> m_fixture;
     std::unique_ptr<TfrmMain> m_window;
+
+    ClientEngine &engine() { return m_fixture->engine(); }
 
     static StoredPlacement stored(int x, int y, int width, int height)
     {
@@ -32,12 +32,12 @@ private:
 
     void setConfig(const QString &assignments)
     {
-        m_engine->db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
+        engine().db().exec(QStringLiteral("UPDATE [config] SET ") + assignments);
     }
 
     QRect storedRect()
     {
-        const StoredPlacement placement = ConfigStore::loadPlacement(m_engine->db());
+        const StoredPlacement placement = ConfigStore::loadPlacement(engine().db());
         return QRect(placement.x, placement.y, placement.width, placement.height);
     }
 
@@ -70,16 +70,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_engine = std::make_unique<ClientEngine>(m_dir.filePath(QStringLiteral("data.db")));
-        m_engine->log().setEchoToStdout(false);
-        m_window = std::make_unique<TfrmMain>(*m_engine);
+        m_fixture = std::make_unique<EngineFixture>(EngineFixture::Start::EngineOnly);
+        m_window = std::make_unique<TfrmMain>(engine());
     }
 
     void cleanup()
     {
         m_window.reset();
-        m_engine.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("data.db")));
+        m_fixture.reset();
     }
 
     void newDatabaseOpensCentred()
@@ -122,7 +120,7 @@ private Q_SLOTS:
 
     void offScreenOpensCentredAtItsSize()
     {
-        m_engine->startDatabase();
+        engine().startDatabase();
         setConfig(QStringLiteral(
             "[WindowPositionX]=5000,[WindowPositionY]=3000,[WindowSizeW]=400,[WindowSizeH]=200"));
         m_window->show();

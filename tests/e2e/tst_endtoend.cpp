@@ -3,7 +3,7 @@
 // local server takes the contacts on 8008, refusing one and dropping a connection.
 
 #include "faults/FaultRig.h"
-#include "tools/LocalServerProcess.h"
+#include "support/LocalServerProcess.h"
 
 #include <QProcess>
 #include <QRegularExpression>

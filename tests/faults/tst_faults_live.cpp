@@ -3,7 +3,7 @@
 // datagrams while an upload runs. No contact may be lost.
 
 #include "FaultRig.h"
-#include "tools/LocalServerProcess.h"
+#include "support/LocalServerProcess.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

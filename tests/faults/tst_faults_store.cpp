@@ -3,7 +3,7 @@
 // Contacts wait and are stored once the store works again; none is lost.
 
 #include "FaultRig.h"
-#include "tools/LocalServerProcess.h"
+#include "support/LocalServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>

@@ -5,20 +5,18 @@
 #include <QTest>
 
 IntakeRig::IntakeRig(const QString &configUpdate, int drainIntervalMs)
-    : m_engine(std::make_unique<ClientEngine>(databasePath()))
 {
     m_sender.setProxy(QNetworkProxy::NoProxy);
-    m_engine->log().setEchoToStdout(false);
-    QObject::connect(
-        &m_engine->log(), &ActivityLog::lineAdded, &m_engine->log(),
-        [this](const QString &line) { m_lines << line.mid(QStringLiteral("[HH:MM:SS] ").size()); });
-    m_engine->startDatabase();
+    QObject::connect(&engine().log(), &ActivityLog::lineAdded, &engine().log(), [this](const QString &line) {
+        m_lines << line.mid(QStringLiteral("[HH:MM:SS] ").size());
+    });
+    engine().startDatabase();
     m_lines.clear();
-    m_engine->db().exec(QStringLiteral("UPDATE config SET QSOBroadcastPort = 0"));
+    engine().db().exec(QStringLiteral("UPDATE config SET QSOBroadcastPort = 0"));
     if (!configUpdate.isEmpty())
-        m_engine->db().exec(configUpdate);
-    m_engine->intake().setDrainInterval(drainIntervalMs);
-    m_engine->doBindingUDP();
+        engine().db().exec(configUpdate);
+    engine().intake().setDrainInterval(drainIntervalMs);
+    engine().doBindingUDP();
 }
 
 void IntakeRig::send(const QByteArray &datagram)
@@ -31,7 +29,7 @@ QList<QStringList> IntakeRig::rows()
     QList<QStringList> result;
     const QStringList columns{"contest", "datetime", "from",    "to",      "frequency", "mode",
                               "RSTRecv", "RSTSent",  "EXCRecv", "EXCSent", "operator",  "grid"};
-    for (const Database::Row &row : m_engine->db().query(QStringLiteral("SELECT * FROM logs ORDER BY id"))) {
+    for (const Database::Row &row : engine().db().query(QStringLiteral("SELECT * FROM logs ORDER BY id"))) {
         QStringList values;
         for (const QString &column : columns)
             values << row.value(column).toString();

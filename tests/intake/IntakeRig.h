@@ -2,12 +2,10 @@
 // A client engine on a scratch database with its listener on a free loopback
 // port and a short drain interval, plus a sender and the captured log lines.
 
-#include "app/engine/ClientEngine.h"
+#include "support/EngineFixture.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUdpSocket>
-#include <memory>
 
 class IntakeRig
 {
@@ -17,9 +15,9 @@ public:
     // `configUpdate` runs on the fresh config row before the first bind.
     explicit IntakeRig(const QString &configUpdate = {}, int drainIntervalMs = ShortDrainMs);
 
-    ClientEngine &engine() { return *m_engine; }
-    QString databasePath() const { return m_dir.filePath(QStringLiteral("data.db")); }
-    quint16 port() { return m_engine->intake().listeningPort(); }
+    ClientEngine &engine() { return m_fixture.engine(); }
+    QString databasePath() const { return m_fixture.databasePath(); }
+    quint16 port() { return engine().intake().listeningPort(); }
 
     void send(const QByteArray &datagram);
     // Activity-log lines without their time prefix, in order.
@@ -35,8 +33,7 @@ public:
     static QString qsoLineOf(const QString &call);
 
 private:
-    QTemporaryDir m_dir;
     QStringList m_lines;
     QUdpSocket m_sender;
-    std::unique_ptr<ClientEngine> m_engine; // last: its shutdown still writes lines
+    EngineFixture m_fixture{EngineFixture::Start::EngineOnly}; // last: its shutdown still writes lines
 };

@@ -1,11 +1,7 @@
 #include "TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QTest>
-
-#include <csignal>
 
 namespace TestSupport {
 
@@ -31,64 +27,8 @@ ClientProcess::ClientProcess(const QStringList &extraEnvironment)
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
         environment.insert(entry.left(equals), entry.mid(equals + 1));
     }
-    m_process.setProcessEnvironment(environment);
-    m_process.setProgram(copy);
-}
-
-ClientProcess::~ClientProcess()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-void ClientProcess::start(const QStringList &arguments)
-{
-    m_process.setArguments(arguments);
-    m_process.start();
-    m_process.waitForStarted(10000);
-}
-
-QString ClientProcess::output()
-{
-    m_stdout += QString::fromUtf8(m_process.readAllStandardOutput());
-    return m_stdout;
-}
-
-QString ClientProcess::errorOutput()
-{
-    m_stderr += QString::fromUtf8(m_process.readAllStandardError());
-    return m_stderr;
-}
-
-bool ClientProcess::waitForOutput(const QString &text, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return output().contains(text);
-        m_process.waitForReadyRead(100);
-    }
-    return true;
-}
-
-bool ClientProcess::waitForExit(int timeoutMs)
-{
-    const bool finished = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
-    output();
-    errorOutput();
-    return finished;
-}
-
-int ClientProcess::terminate(int timeoutMs)
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    ::kill(pid_t(m_process.processId()), SIGTERM);
-    if (!waitForExit(timeoutMs))
-        return -1;
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    process().setProcessEnvironment(environment);
+    process().setProgram(copy);
 }
 
 void writeDatabase(const QString &path, const QStringList &statements)

@@ -1,7 +1,7 @@
 // The local server as the client meets it: JSON lines on the live port, its
 // fault options, and the web login API over HTTPS trusted through its own CA.
 
-#include "LocalServerProcess.h"
+#include "support/LocalServerProcess.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // the lamps, and ending the client while a cycle waits for the server.
 
 #include "UploadFixture.h"
-#include "app/engine/ClientEngine.h"
 #include "store/DatabaseStartUp.h"
+#include "support/EngineFixture.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -35,8 +35,8 @@ private Q_SLOTS:
         UploadFixture fixture;
         fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
         fixture.server.setScript([](const Request &) { return Answer{}; });
-        ClientEngine engine(fixture.databasePath());
-        engine.log().setEchoToStdout(false);
+        EngineFixture engineFixture(EngineFixture::Start::EngineOnly, fixture.databasePath());
+        ClientEngine &engine = engineFixture.engine();
         LiveServerOptions options = fixture.options();
         options.readTimeoutMs = 600;
         engine.uploader().setOptions(options);
@@ -65,9 +65,8 @@ private Q_SLOTS:
         fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
         fixture.addContacts(QStringLiteral("K1ABC"), 1);
         fixture.server.setScript(answerLoginsOnly());
-        ClientEngine engine(fixture.databasePath());
-        engine.log().setEchoToStdout(false);
-        engine.startDatabase();
+        EngineFixture engineFixture(EngineFixture::Start::WithDatabase, fixture.databasePath());
+        ClientEngine &engine = engineFixture.engine();
         LiveServerOptions options = fixture.options();
         options.readTimeoutMs = 5000;
         engine.uploader().setOptions(options);
