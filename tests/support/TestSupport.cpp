@@ -86,7 +86,11 @@ int ClientProcess::terminate(int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+#ifdef Q_OS_WIN
+    m_process.terminate(); // WM_CLOSE: the client only hides to the tray, so this waits in vain
+#else
     ::kill(pid_t(m_process.processId()), SIGTERM);
+#endif
     if (!waitForExit(timeoutMs))
         return -1;
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

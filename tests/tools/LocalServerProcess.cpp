@@ -74,7 +74,11 @@ int LocalServerProcess::terminate()
 {
     if (m_process.state() == QProcess::NotRunning || m_process.processId() <= 0)
         return -1;
+#ifdef Q_OS_WIN
+    m_process.terminate();
+#else
     ::kill(pid_t(m_process.processId()), SIGTERM);
+#endif
     if (!m_process.waitForFinished(10000) || m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
