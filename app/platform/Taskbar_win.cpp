@@ -4,24 +4,31 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace Platform {
 
 namespace {
-// Changing a window flag (always on top) destroys the native window and makes
-// a new one without the owner: the owner is set again on every new window.
+// Qt sets a top-level window's owner from its transient parent whenever it
+// shows the window, so the hidden owner is made that transient parent. Changing
+// a window flag (always on top) makes a new native window: it gets it again.
 class OwnerKeeper : public QObject
 {
 public:
     OwnerKeeper(QWidget *window, HWND owner)
         : QObject(window)
-        , m_owner(owner)
+        , m_ownerHandle(owner)
+        , m_owner(QWindow::fromWinId(reinterpret_cast<WId>(owner)))
     {
         window->installEventFilter(this);
         apply(window);
     }
 
-    ~OwnerKeeper() override { DestroyWindow(m_owner); }
+    ~OwnerKeeper() override
+    {
+        delete m_owner;
+        DestroyWindow(m_ownerHandle);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -33,11 +40,16 @@ public:
 private:
     void apply(QWidget *window)
     {
-        if (const WId id = window->internalWinId())
-            Win32::setOwner(reinterpret_cast<HWND>(id), m_owner);
+        QWindow *handle = window->windowHandle();
+        if (!handle || !window->internalWinId())
+            return;
+        if (handle->transientParent() != m_owner)
+            handle->setTransientParent(m_owner);
+        Win32::setOwner(reinterpret_cast<HWND>(window->internalWinId()), m_ownerHandle);
     }
 
-    HWND m_owner;
+    HWND m_ownerHandle;
+    QWindow *m_owner;
 };
 } // namespace
 
