@@ -56,7 +56,10 @@ int main(int argc, char *argv[])
     ClientEngine engine(Database::defaultPath());
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);
-    Platform::installTerminationHandler(&app, [] { QApplication::quit(); });
+    Platform::installTerminationHandler(&app, [&engine] {
+        engine.shutdown();
+        QApplication::quit();
+    });
 
     const QStringList arguments = QApplication::arguments();
     try {

@@ -8,6 +8,7 @@ cmake_minimum_required(VERSION 3.21)
 
 # Lowest first; folders of one layer may not include each other.
 set(layers
+  "app/platform/win32"
   "app/platform"
   "app/base"
   "store"

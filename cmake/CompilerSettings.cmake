@@ -1,7 +1,14 @@
-# Warnings (errors in Debug builds) and the optional sanitizer builds.
+# Warnings (errors in Debug builds, and in every build with CORVELA_WERROR)
+# and the optional sanitizer builds.
+option(CORVELA_WERROR "Treat warnings as errors in every build type" OFF)
+
 function(corvela_apply_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-    $<$<CONFIG:Debug>:-Werror>)
+  set(werror $<OR:$<CONFIG:Debug>,$<BOOL:${CORVELA_WERROR}>>)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8 $<${werror}:/WX>)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<${werror}:-Werror>)
   # Qt's QSKIP is variadic; clang's pedantic mode objects to calling it with a message only.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -Wno-gnu-zero-variadic-macro-arguments)

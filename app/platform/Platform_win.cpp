@@ -1,15 +1,12 @@
 #include "app/platform/Platform.h"
 
-#include <QCoreApplication>
-#include <QVector>
-
-#include <windows.h>
+#include "app/platform/win32/Win32Backend.h"
 
 namespace Platform {
 
 struct SingleInstanceLock::Impl
 {
-    HANDLE mutex = nullptr;
+    Win32::NamedMutex mutex;
     bool acquired = false;
     QString error;
 };
@@ -17,19 +14,18 @@ struct SingleInstanceLock::Impl
 SingleInstanceLock::SingleInstanceLock(const QString &name)
     : d(std::make_unique<Impl>())
 {
-    d->mutex = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(name.utf16()));
-    const DWORD lastError = GetLastError();
-    if (!d->mutex) {
-        d->error = QStringLiteral("CreateMutex failed with error %1").arg(lastError);
+    d->mutex = Win32::createOwnedMutex(name.toStdWString());
+    if (!d->mutex.handle) {
+        d->error = QStringLiteral("Cannot create the instance mutex: %1")
+                       .arg(QString::fromStdWString(Win32::systemMessage(d->mutex.lastError)));
         return;
     }
-    d->acquired = lastError == 0;
+    d->acquired = d->mutex.lastError == 0;
 }
 
 SingleInstanceLock::~SingleInstanceLock()
 {
-    if (d->mutex)
-        CloseHandle(d->mutex);
+    Win32::closeMutex(d->mutex);
 }
 
 bool SingleInstanceLock::acquired() const
@@ -44,28 +40,15 @@ QString SingleInstanceLock::error() const
 
 FileVersion executableFileVersion()
 {
-    FileVersion version;
-    const std::wstring path = QCoreApplication::applicationFilePath().toStdWString();
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
-    if (size == 0)
-        return version;
-    QVector<char> buffer(int(size));
-    VS_FIXEDFILEINFO *info = nullptr;
-    UINT infoLength = 0;
-    if (GetFileVersionInfoW(path.c_str(), 0, size, buffer.data()) &&
-        VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<LPVOID *>(&info), &infoLength) && info) {
-        version.major = quint16(info->dwFileVersionMS >> 16);
-        version.minor = quint16(info->dwFileVersionMS & 0xFFFF);
-        version.release = quint16(info->dwFileVersionLS >> 16);
-        version.build = quint16(info->dwFileVersionLS & 0xFFFF);
-    }
-    return version;
+    std::array<std::uint16_t, 4> numbers = {};
+    if (!Win32::readFileVersion(Win32::executablePath(), numbers))
+        return {};
+    return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 void openWithShell(const QString &target)
 {
-    ShellExecuteW(nullptr, L"OPEN", reinterpret_cast<LPCWSTR>(target.utf16()), L"", L"", SW_SHOWNORMAL);
+    Win32::shellOpen(target.toStdWString());
 }
 
 // Windows has no file-size signal: a full disk is always a failed write.

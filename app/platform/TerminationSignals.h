@@ -1,6 +1,6 @@
 #pragma once
 // Turns the operating system's polite termination requests (SIGTERM and
-// SIGINT; console close on Windows) into a call on the main thread.
+// SIGINT; the end of the session on Windows) into a call on the main thread.
 
 #include <functional>
 
@@ -8,7 +8,9 @@ class QObject;
 
 namespace Platform {
 
-// `onTerminate` runs on the thread of `context`, once per request.
+// `onTerminate` runs on the thread of `context`, once per request. It finishes
+// the orderly end itself: at the end of a Windows session the process may be
+// ended as soon as the call returns.
 void installTerminationHandler(QObject *context, std::function<void()> onTerminate);
 
 } // namespace Platform

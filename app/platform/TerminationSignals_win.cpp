@@ -1,31 +1,49 @@
 #include "app/platform/TerminationSignals.h"
 
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
+#include "app/platform/win32/Win32Backend.h"
 
-#include <windows.h>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QObject>
 
 namespace Platform {
 
 namespace {
-QPointer<QObject> terminationContext;
-std::function<void()> terminationHandler;
-
-BOOL WINAPI onConsoleEvent(DWORD)
+// Tarnel.exe is a GUI program: logoff and shutdown reach it as window
+// messages, not as console events. The orderly end runs inside the
+// WM_ENDSESSION handler, because Windows may end the process once it returns.
+class SessionEndFilter : public QObject, public QAbstractNativeEventFilter
 {
-    if (terminationContext)
-        QMetaObject::invokeMethod(
-            terminationContext, [] { terminationHandler(); }, Qt::QueuedConnection);
-    return TRUE;
-}
+public:
+    SessionEndFilter(QObject *context, std::function<void()> onTerminate)
+        : QObject(context)
+        , m_onTerminate(std::move(onTerminate))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "windows_generic_MSG" || m_ended)
+            return false;
+        const auto *msg = static_cast<const MSG *>(message);
+        if (!Win32::isSessionEnding(msg->message, msg->wParam))
+            return false;
+        // Every top-level window gets the message; the end runs once.
+        m_ended = true;
+        m_onTerminate();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onTerminate;
+    bool m_ended = false;
+};
 } // namespace
 
 void installTerminationHandler(QObject *context, std::function<void()> onTerminate)
 {
-    terminationContext = context;
-    terminationHandler = std::move(onTerminate);
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    new SessionEndFilter(context, std::move(onTerminate));
 }
 
 } // namespace Platform

@@ -7,16 +7,13 @@
 #include <QWidget>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "app/ui/Taskbar.h"
 #endif
 
 void HideAppOnTaskbar(QWidget *frmMain)
 {
 #ifdef Q_OS_WIN
-    const HWND handle = reinterpret_cast<HWND>(frmMain->winId());
-    LONG_PTR style = GetWindowLongPtrW(handle, GWL_EXSTYLE);
-    style = (style & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW;
-    SetWindowLongPtrW(handle, GWL_EXSTYLE, style);
+    Platform::keepOffTaskbar(frmMain);
 #else
     Q_UNUSED(frmMain);
 #endif

@@ -197,6 +197,9 @@ private Q_SLOTS:
     // Every contact that the client relayed had been buffered before SIGTERM.
     void sigtermStoresTheBuffer()
     {
+#ifdef Q_OS_WIN
+        QSKIP("SIGTERM to a client process is Linux's; the Windows session end has its own black-box test");
+#endif
         TestSupport::ClientProcess client;
         QUdpSocket probe;
         QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));

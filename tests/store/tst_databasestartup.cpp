@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
 
 // The statements that made a file of each older version, as released.
@@ -226,13 +224,13 @@ private Q_SLOTS:
 
     void readOnlyFileIsNotChanged()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes to read-only files");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("data.db"));
         TestSupport::writeDatabase(path, upTo(2));
         const QByteArray before = fileBytes(path);
         QFile::setPermissions(path, QFile::ReadOwner);
+        if (QFile(path).open(QIODevice::ReadWrite))
+            QSKIP("this user writes to read-only files (root, or Wine run by root)");
         Database db;
         QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseStartUp::run(db, path, report()));
         db.close();

@@ -59,7 +59,11 @@ int ChildProcess::terminate(int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)
         return exitResult();
+#ifdef Q_OS_WIN
+    m_process.terminate(); // WM_CLOSE: the client only hides to the tray, so this waits in vain
+#else
     ::kill(pid_t(m_process.processId()), SIGTERM);
+#endif
     if (!waitForExit(timeoutMs))
         return -1;
     return exitResult();

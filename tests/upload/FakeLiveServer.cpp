@@ -2,7 +2,11 @@
 
 #include <QJsonDocument>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 FakeLiveServer::FakeLiveServer(quint16 port)
 {
@@ -71,8 +75,8 @@ void FakeLiveServer::readRequests(int connection)
             socket->disconnectFromHost();
         } else if (answer.after == After::Reset) {
             const linger resetOnClose{1, 0};
-            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
-                         sizeof resetOnClose);
+            ::setsockopt(decltype(::socket(0, 0, 0))(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         reinterpret_cast<const char *>(&resetOnClose), sizeof resetOnClose);
             socket->abort();
         }
     }

@@ -87,6 +87,9 @@ private Q_SLOTS:
     // The executable itself: host from CORVELA_LIVE_HOST, fixed port 8008.
     void terminationSignalDuringACycle()
     {
+#ifdef Q_OS_WIN
+        QSKIP("SIGTERM to a client process is Linux's; the Windows session end has its own black-box test");
+#endif
         FakeLiveServer server(LiveServerOptions::Port);
         if (server.port() != LiveServerOptions::Port)
             QSKIP("Port 8008 on 127.0.0.1 is in use");

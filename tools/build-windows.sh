@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cross-builds Tarnel.exe for 64-bit Windows into build-win/, with every DLL and
+# plugin it needs beside it, and prints that folder as its last line.
+# The Qt for Windows comes from ../shared/windows/qt6-mingw64.tar.xz (or
+# $CORVELA_WINDOWS_QT_ARCHIVE), unpacked into build-win/. CORVELA_WINDOWS_TESTS=ON
+# also builds the Windows test programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-win
+archive=${CORVELA_WINDOWS_QT_ARCHIVE:-$root/../shared/windows/qt6-mingw64.tar.xz}
+[ -f "$archive" ] || archive=/work/shared/windows/qt6-mingw64.tar.xz
+
+bash tools/windows/install-deps.sh >&2
+
+qt=$build/qt6-mingw64
+stamp=$build/qt6-mingw64.unpacked
+if [ ! -f "$stamp" ] || [ "$archive" -nt "$stamp" ]; then
+  rm -rf "$qt"
+  mkdir -p "$build"
+  tar -C "$build" -xJf "$archive"
+  touch "$stamp"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64-toolchain.cmake" \
+  -DCORVELA_WINDOWS_QT="$qt" -DCMAKE_BUILD_TYPE=Release -DCORVELA_WERROR=ON \
+  -DBUILD_TESTING="${CORVELA_WINDOWS_TESTS:-OFF}" "${launcher[@]}"
+cmake --build "$build" -j2
+
+# The one list of run-time files (tools/windows/runtime-files.txt).
+while read -r entry; do
+  case $entry in ''|'#'*) continue ;; esac
+  origin=${entry%%:*} file=${entry#*:}
+  case $origin in
+    qt) source=$qt/$file ;;
+    gcc) source=/usr/lib/gcc/x86_64-w64-mingw32/12-posix/$file ;;
+    mingw) source=/usr/x86_64-w64-mingw32/lib/$file ;;
+    *) echo "runtime-files.txt: unknown origin in '$entry'" >&2; exit 1 ;;
+  esac
+  target=$build
+  case $file in plugins/*) target=$build/$(basename "$(dirname "$file")") ;; esac
+  mkdir -p "$target"
+  cp -u "$source" "$target/"
+done < tools/windows/runtime-files.txt
+
+echo "$build"

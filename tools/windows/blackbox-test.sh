@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Black-box test of Tarnel.exe under Wine, headless, in a fresh prefix: start,
+# data.db at schema 5, the UDP port, a contact from Linux stored, uploaded to the
+# local live server (the Linux build's corvela-localserver) and deleted on its
+# acknowledgement, a refused second instance, no taskbar button (also on top),
+# and the end of the session storing the buffer with exit code 0.
+# Needs build-win/ (tools/build-windows.sh with tests) and build/ with
+# corvela-localserver and corvela-send. Binds the client's fixed ports: run it
+# under `flock /tmp/corvela-ports.lock`.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+win=$root/build-win
+linux=$root/build
+work=$(mktemp -d /tmp/corvela-wine.XXXXXX)
+app=$work/app
+server_pid=""
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+finish() {
+  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  wineserver -k 2>/dev/null || true # this prefix's server only
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.out "$work"/*.err; do echo "--- $f"; cat "$f"; done >&2; exit 1; }
+pass() { echo "PASS: $*"; }
+# wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
+}
+sql() { sqlite3 -cmd '.timeout 5000' "$1" "$2"; }
+udp_bound() { grep -qi ':2F1C ' /proc/net/udp; } # port 12060
+logs_with() { [ "$(sql "$app/data.db" "SELECT COUNT(*) FROM logs WHERE [from]='$1'" 2>/dev/null)" = "$2" ]; }
+
+# The application folder as a user gets it: Tarnel.exe and the run-time files of
+# the one list, in the same layout as build-win/.
+mkdir -p "$app"
+cp "$win/Tarnel.exe" "$win/tests/windows/window_probe.exe" "$app/"
+while read -r entry; do
+  case $entry in ''|'#'*) continue ;; esac
+  file=${entry#*:}
+  case $file in plugins/*) relative=$(basename "$(dirname "$file")")/$(basename "$file") ;; *) relative=$(basename "$file") ;; esac
+  mkdir -p "$(dirname "$app/$relative")"
+  cp "$win/$relative" "$app/$relative"
+done < tools/windows/runtime-files.txt
+
+bash tools/windows/wine-prefix.sh "$WINEPREFIX"
+
+"$linux/tools/corvela-localserver" --data-dir "$work/server" --account W1WIN:wine-password >"$work/server.out" 2>&1 &
+server_pid=$!
+wait_for 30 grep -q '^Start the client with' "$work/server.out" || fail "the local server did not start"
+hash=$(sql "$work/server/localserver.db" "SELECT hash FROM accounts WHERE callsign='W1WIN'")
+
+# First start: the database and the UDP port.
+CORVELA_LIVE_HOST=127.0.0.1 wine "$app/Tarnel.exe" >"$work/first.out" 2>"$work/first.err" &
+first=$!
+wait_for 60 udp_bound || fail "Tarnel.exe did not bind UDP 12060"
+pass "Tarnel.exe started and bound UDP 12060"
+[ "$(sql "$app/data.db" 'SELECT number FROM version')" = 5 ] || fail "data.db is not at schema 5"
+pass "data.db beside Tarnel.exe at schema 5"
+wine "$app/window_probe.exe" taskbar >"$work/taskbar.out" || fail "the main window has a taskbar button"
+pass "no taskbar button: $(cat "$work/taskbar.out")"
+
+# A second start in the same session is refused; its message box is closed from outside.
+wine "$app/Tarnel.exe" >"$work/second.out" 2>"$work/second.err" &
+second=$!
+wine "$app/window_probe.exe" close "Corvela Client" || true
+status=0; wait $second || status=$?
+[ $status = 0 ] && grep -q 'Corvela Client is already running.' "$work/second.err" \
+  || fail "second instance: exit $status"
+kill -0 $first 2>/dev/null || fail "the first instance ended with the second"
+pass "second instance says \"Corvela Client is already running.\" and ends with 0"
+
+# The end of the session ends the client in order.
+wineboot -e >/dev/null 2>&1 || true
+status=0; wait $first || status=$?
+[ $status = 0 ] || fail "session end: exit code $status"
+pass "session end: exit code 0"
+
+# Second run with a login and always on top: a contact goes to the server and is deleted.
+sql "$app/data.db" "INSERT INTO profiles (callsign, hash) VALUES ('W1WIN', '$hash'); UPDATE config SET AlwaysOnTop='Y'"
+CORVELA_LIVE_HOST=127.0.0.1 wine "$app/Tarnel.exe" >"$work/run.out" 2>"$work/run.err" &
+client=$!
+wait_for 60 udp_bound || fail "the second run did not bind UDP 12060"
+wine "$app/window_probe.exe" taskbar topmost >"$work/taskbar.out" || fail "always on top: taskbar button or not on top"
+pass "always on top, still no taskbar button: $(cat "$work/taskbar.out")"
+"$linux/corvela-send" --format xml --mycall W1WIN --call K1ABC --band 20m --mode CW >/dev/null
+server_has() { [ "$(sql "$work/server/localserver.db" "SELECT COUNT(*) FROM contacts WHERE [to]='K1ABC'" 2>/dev/null)" = 1 ]; }
+wait_for 60 server_has || fail "the contact did not reach the local server"
+pass "contact from Linux stored and uploaded to the local server"
+wait_for 30 logs_with W1WIN 0 || fail "the uploaded contact was not deleted"
+grep -q 'Contact confirmed! (W1WIN x K1ABC)' "$work/run.out" || fail "no confirmation line"
+pass "acknowledged contact deleted from data.db"
+
+# A contact without a login stays; the session ends right after it arrives.
+"$linux/corvela-send" --format xml --mycall N0NE --call K2XYZ --band 40m --mode SSB >/dev/null
+wait_for 10 grep -q 'UDP RECEIVED\|N0NE' "$work/run.out" || true
+wineboot -e >/dev/null 2>&1 || true
+status=0; wait $client || status=$?
+[ $status = 0 ] || fail "session end with a buffered contact: exit code $status"
+logs_with N0NE 1 || fail "the buffered contact was not stored at the end of the session"
+pass "session end stored the buffered contact and exited with 0"
