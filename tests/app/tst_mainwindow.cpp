@@ -2,6 +2,7 @@
 // the Exit confirmation and developer mode.
 
 #include "app/engine/ClientEngine.h"
+#include "app/ui/ActivityLogView.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/StatusLamp.h"
@@ -29,8 +30,10 @@ private:
         m_window = std::make_unique<TfrmMain>(*m_engine);
     }
 
+    // The lines written so far, the batch still waiting for its append included.
     QStringList logLines() const
     {
+        m_window->logView()->flush();
         return m_window->logView()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -119,7 +122,7 @@ private Q_SLOTS:
     {
         for (int i = 0; i < TfrmMain::MaxLogLines + 10; ++i)
             m_engine->StatusMsg(QString::number(i));
-        QCOMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
+        QTRY_COMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
         QVERIFY(
             logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
     }
