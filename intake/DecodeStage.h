@@ -12,11 +12,18 @@
 #include <mutex>
 #include <thread>
 
-// What one entry gives: each contact it holds with the lines written before
-// it, in order; a part without a record has only its lines.
+// One part of an entry: a contact, or none, with the lines written before it
+// and, with a contact, the QSO line that reports it once stored.
+struct DecodedPart
+{
+    EntryMapping mapping;
+    QString qsoLine;
+};
+
+// What one entry gives: its parts in order.
 struct DecodedEntry
 {
-    QList<EntryMapping> parts;
+    QList<DecodedPart> parts;
 };
 
 class DecodeStage

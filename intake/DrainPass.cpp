@@ -2,6 +2,7 @@
 
 #include "app/base/ActivityLog.h"
 #include "intake/DecodeStage.h"
+#include "intake/LineGroups.h"
 #include "store/ContactStore.h"
 
 DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode)
@@ -15,6 +16,7 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<b
 DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
 {
     Database db;
+    LineGroups lines(m_log);                  // sends the last lines when the pass ends, also early
     qsizetype unstored = tslLocalBuff.size(); // entries [0, unstored) wait
     try {
         db.open(m_databasePath);
@@ -23,16 +25,19 @@ DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
         std::deque<DecodedEntry> batch;
         while (decoder.take(batch)) {
             for (; !batch.empty(); batch.pop_front()) {
-                for (const EntryMapping &part : batch.front().parts) {
-                    for (const QString &message : part.messages)
-                        m_log.StatusMsg(message);
-                    if (part.record) {
-                        inserter.insert(*part.record);
-                        m_log.StatusMsg(qsoLine(*part.record));
+                for (const DecodedPart &part : batch.front().parts) {
+                    for (const QString &message : part.mapping.messages)
+                        lines.add(message);
+                    if (part.mapping.record) {
+                        inserter.insert(*part.mapping.record);
+                        lines.add(part.qsoLine);
                     }
                 }
                 --unstored;
+                lines.sendIfDue();
             }
+            // The decoder may keep the store waiting: what is written goes now.
+            lines.send();
         }
     } catch (const std::exception &error) {
         return {tslLocalBuff.first(unstored), QString::fromUtf8(error.what())};
