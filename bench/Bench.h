@@ -13,6 +13,7 @@ struct IntakeFigures
     qint64 lost10k = -1;
     double drainRate = 0;
     double plainRate = 0;
+    double drainRatio = 0; // median of the rounds' drain / plain
 };
 
 struct UploadFigures

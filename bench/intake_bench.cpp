@@ -240,12 +240,14 @@ void drainVersusPlain(const QString &dir, int count, int rounds, IntakeFigures &
         entries << benchEntry(index);
     QList<double> drain;
     QList<double> plain;
+    QList<double> ratios;
     QList<double> cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         const PassFigures plainRound = plainInserts(dir + QStringLiteral("/plain-%1.db").arg(round), count);
         const PassFigures drainRound = drainPass(dir + QStringLiteral("/drain-%1.db").arg(round), entries);
         plain << plainRound.perSecond;
         drain << drainRound.perSecond;
+        ratios << drainRound.perSecond / plainRound.perSecond;
         cpuRatios << plainRound.storeCpuUs / drainRound.storeCpuUs;
         std::printf(
             "round %d: drain pass %.0f contacts/s, plain inserts %.0f/s, ratio %.2f; CPU of the storing "
@@ -288,7 +290,7 @@ IntakeFigures runIntakeBench(const QString &dir)
 {
     IntakeFigures figures;
     decodeCost(10000);
-    drainVersusPlain(dir, 10000, 5, figures);
+    drainVersusPlain(dir, 10000, 7, figures);
     figures.lost1k = burst(dir, 1000).lost;
     const BurstFigures large = burst(dir, 10000);
     figures.lost10k = large.lost;

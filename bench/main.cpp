@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     const UploadFigures upload = runUploadBench(dir.path());
 
     constexpr double PauseLimitPerSecond = 1000.0 / 30.0;
-    const double ratio = intake.plainRate > 0 ? intake.drainRate / intake.plainRate : 0;
+    const double ratio = intake.drainRatio;
     std::printf("\ngoals:\n");
     goal("main-thread CPU per stored contact, 10k burst", intake.mainThreadUsPerContact, "us",
          intake.mainThreadUsPerContact <= 25, "<= 25 us");
