@@ -257,11 +257,11 @@ void drainVersusPlain(const QString &dir, int count, int rounds, IntakeFigures &
     }
     figures.drainRate = median(drain);
     figures.plainRate = median(plain);
-    std::printf(
-        "drain pass of %d entries (half XML, half ADIF), medians of %d interleaved rounds: %.0f "
-        "contacts/s; plain auto-commit inserts %.0f/s; ratio %.2f (storing thread's CPU ratio %.2f)\n",
-        count, rounds, figures.drainRate, figures.plainRate, figures.drainRate / figures.plainRate,
-        median(cpuRatios));
+    figures.drainRatio = median(ratios);
+    std::printf("drain pass of %d entries (half XML, half ADIF), medians of %d interleaved rounds: %.0f "
+                "contacts/s; plain auto-commit inserts %.0f/s; median of the rounds' ratios %.2f (storing "
+                "thread's CPU ratio %.2f)\n",
+                count, rounds, figures.drainRate, figures.plainRate, figures.drainRatio, median(cpuRatios));
 }
 
 void decodeCost(int count)
