@@ -1,7 +1,9 @@
 // Upload throughput against a loopback live server that acknowledges at once,
 // beside the 33.3 contacts per second that the 30 ms pause allows, and the
-// time of one profile's contact query among 200,000 rows of other callsigns.
+// time of one profile's contact query among 10,000 to 200,000 rows of other
+// callsigns, with and without the index that serves it.
 
+#include "Bench.h"
 #include "store/ContactStore.h"
 #include "store/DatabaseStartUp.h"
 #include "upload/LiveUploader.h"
@@ -58,7 +60,7 @@ void insertContacts(Database &db, const QString &from, int count)
     db.exec(QStringLiteral("COMMIT"));
 }
 
-void deliveryRate(int profiles, int contactsPerProfile)
+double deliveryRate(int profiles, int contactsPerProfile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.db"));
@@ -96,23 +98,12 @@ void deliveryRate(int profiles, int contactsPerProfile)
                 "(pause limit %.1f/s, %.1f %% of it)\n",
                 profiles, contactsPerProfile, delivered, seconds, rate, PauseLimitPerSecond,
                 100.0 * rate / PauseLimitPerSecond);
+    return rate;
 }
 
-void contactQueryTime()
+// Best and mean of 20 runs of one profile's query, in milliseconds.
+QPair<double, double> queryTime(Database &db)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("data.db"));
-    Database db;
-    DatabaseStartUp::run(db, path, [](const QString &) {});
-    db.exec(QStringLiteral("BEGIN"));
-    for (int i = 0; i < 200000; ++i) {
-        db.exec(QStringLiteral("INSERT INTO [logs] ([datetime],[from],[to],[frequency],[mode]) "
-                               "VALUES ('2024-03-09 14:05:00',:FROM,'W9XYZ','14025','CW')"),
-                {{QStringLiteral(":FROM"), QStringLiteral("OTHER%1").arg(i % 50)}});
-    }
-    db.exec(QStringLiteral("COMMIT"));
-    insertContacts(db, QStringLiteral("K1ABC"), 10);
-
     constexpr int Runs = 20;
     qint64 best = std::numeric_limits<qint64>::max();
     qint64 total = 0;
@@ -121,24 +112,54 @@ void contactQueryTime()
         timer.start();
         const qsizetype found = ContactStore::newestOf(db, QStringLiteral("K1ABC")).size();
         const qint64 elapsed = timer.nsecsElapsed();
-        if (found != 10) {
+        if (found != 10)
             std::printf("contact query found %lld rows instead of 10\n", static_cast<long long>(found));
-            return;
-        }
         best = qMin(best, elapsed);
         total += elapsed;
     }
-    std::printf("contact query of one profile among 200,000 other rows: best %.2f ms, mean %.2f ms\n",
-                double(best) / 1e6, double(total) / Runs / 1e6);
+    return {double(best) / 1e6, double(total) / Runs / 1e6};
+}
+
+// Returns the mean at the largest size, with the index.
+double contactQueryTimes(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/query.db");
+    Database db;
+    DatabaseStartUp::run(db, path, [](const QString &) {});
+    insertContacts(db, QStringLiteral("K1ABC"), 10);
+    int rows = 0;
+    double mean = 0;
+    for (const int size : {10000, 50000, 200000}) {
+        db.exec(QStringLiteral("BEGIN"));
+        for (; rows < size; ++rows) {
+            db.exec(QStringLiteral("INSERT INTO [logs] ([datetime],[from],[to],[frequency],[mode]) "
+                                   "VALUES ('2024-03-09 14:05:00',:FROM,'W9XYZ','14025','CW')"),
+                    {{QStringLiteral(":FROM"), QStringLiteral("OTHER%1").arg(rows % 50)}});
+        }
+        db.exec(QStringLiteral("COMMIT"));
+        const auto [best, indexedMean] = queryTime(db);
+        db.exec(QStringLiteral("DROP INDEX [logs_trimmed_from]"));
+        const auto [scanBest, scanMean] = queryTime(db);
+        QElapsedTimer creation;
+        creation.start();
+        ContactStore::createIndexes(db);
+        const double creationMs = creation.nsecsElapsed() / 1e6;
+        std::printf("contact query of one profile among %d other rows: best %.3f ms, mean %.3f ms "
+                    "(without the index: best %.2f ms, mean %.2f ms; creating the index on them at "
+                    "start-up took %.0f ms)\n",
+                    size, best, indexedMean, scanBest, scanMean, creationMs);
+        mean = indexedMean;
+    }
+    return mean;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
+UploadFigures runUploadBench(const QString &dir)
 {
-    QCoreApplication app(argc, argv);
-    deliveryRate(1, 150);
+    UploadFigures figures;
+    figures.queryMsAt200k = contactQueryTimes(dir);
+    figures.uploadRate = deliveryRate(1, 150);
     deliveryRate(5, 60);
-    contactQueryTime();
-    return 0;
+    return figures;
 }

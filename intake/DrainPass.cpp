@@ -1,7 +1,8 @@
 #include "intake/DrainPass.h"
 
 #include "app/base/ActivityLog.h"
-#include "intake/EntryMapping.h"
+#include "intake/DecodeStage.h"
+#include "intake/LineGroups.h"
 #include "store/ContactStore.h"
 
 DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode)
@@ -10,23 +11,36 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<b
     , m_bolDevMode(devMode)
 {}
 
+// Decoding runs on a second thread ahead of the store, which takes the
+// entries in the decoder's order and writes the lines as it stores them.
 DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
 {
     Database db;
+    LineGroups lines(m_log);                  // sends the last lines when the pass ends, also early
+    qsizetype unstored = tslLocalBuff.size(); // entries [0, unstored) wait
     try {
         db.open(m_databasePath);
-        while (!tslLocalBuff.isEmpty()) {
-            const EntryMapping mapping = mapEntry(tslLocalBuff.last(), m_bolDevMode.load());
-            for (const QString &message : mapping.messages)
-                m_log.StatusMsg(message);
-            if (mapping.record) {
-                ContactStore::insert(db, *mapping.record);
-                m_log.StatusMsg(qsoLine(*mapping.record));
+        ContactStore::Inserter inserter(db);
+        DecodeStage decoder(tslLocalBuff, m_bolDevMode);
+        std::deque<DecodedEntry> batch;
+        while (decoder.take(batch)) {
+            for (; !batch.empty(); batch.pop_front()) {
+                for (const DecodedPart &part : batch.front().parts) {
+                    for (const QString &message : part.mapping.messages)
+                        lines.add(message);
+                    if (part.mapping.record) {
+                        inserter.insert(*part.mapping.record);
+                        lines.add(part.qsoLine);
+                    }
+                }
+                --unstored;
+                lines.sendIfDue();
             }
-            tslLocalBuff.removeLast();
+            // The decoder may keep the store waiting: what is written goes now.
+            lines.send();
         }
     } catch (const std::exception &error) {
-        return {tslLocalBuff, QString::fromUtf8(error.what())};
+        return {tslLocalBuff.first(unstored), QString::fromUtf8(error.what())};
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One drain pass: decodes the handed-over entries and stores each contact as a
-// row of logs, on the thread that runs it, with its own database connection.
+// One drain pass: decodes the handed-over entries on a thread of its own and
+// stores each contact as a row of logs on the thread that runs the pass.
 
 #include <QString>
 #include <QStringList>

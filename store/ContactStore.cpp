@@ -4,16 +4,21 @@ namespace ContactStore {
 
 namespace {
 
-// Five lines; the first is split here only to fit. Loggers that put a blank
-// after each ADIF value store the own callsign with that blank, and their
-// contacts must still reach the server: the match ignores blanks around it.
-const QString NewestOfSql = QStringLiteral(
-    "SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],[EXCSent],[grid],"
-    "[operator]\n"
-    "FROM [logs]\n"
-    "WHERE TRIM([from],' '||char(9))=:CALLSIGN\n"
-    "ORDER BY [id] DESC\n"
-    "LIMIT 500");
+// Loggers that put a blank after each ADIF value store the own callsign with
+// that blank, and their contacts must still reach the server: the match
+// ignores blanks around it. The index is on exactly this expression, or
+// SQLite cannot use it for the match.
+const QString TrimmedFrom = QStringLiteral("TRIM([from],' '||char(9))");
+
+// Five lines; the first is split here only to fit.
+const QString NewestOfSql =
+    QStringLiteral("SELECT [id],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],"
+                   "[EXCSent],[grid],[operator]\n"
+                   "FROM [logs]\n"
+                   "WHERE ") +
+    TrimmedFrom + QStringLiteral("=:CALLSIGN\nORDER BY [id] DESC\nLIMIT 500");
+const QString FromIndexSql =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS [logs_trimmed_from] ON [logs] (") + TrimmedFrom + u')';
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
 
 StoredContact storedContact(const Database::Row &row)
@@ -38,6 +43,11 @@ StoredContact storedContact(const Database::Row &row)
 
 } // namespace
 
+void createIndexes(Database &db)
+{
+    db.exec(FromIndexSql);
+}
+
 QString insertStatement()
 {
     return QStringLiteral(
@@ -61,6 +71,22 @@ void insert(Database &db, const ContactRecord &record)
                         {QStringLiteral(":EXCSENT"), record.EXCSent},
                         {QStringLiteral(":OPERATOR"), record.operatorCall},
                         {QStringLiteral(":GRID"), record.grid}});
+}
+
+Inserter::Inserter(Database &db)
+    : m_statement(db, insertStatement())
+{}
+
+// Positions as in the statement's column list.
+void Inserter::insert(const ContactRecord &record)
+{
+    const QString *values[] = {&record.contest,   &record.datetime, &record.from,         &record.to,
+                               &record.frequency, &record.mode,     &record.RSTRecv,      &record.RSTSent,
+                               &record.EXCRecv,   &record.EXCSent,  &record.operatorCall, &record.grid};
+    int position = 0;
+    for (const QString *value : values)
+        m_statement.bindText(++position, *value);
+    m_statement.run();
 }
 
 QList<StoredContact> newestOf(Database &db, const QString &callsign)

@@ -190,3 +190,46 @@ qint64 Database::lastInsertId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
+
+Database::TextStatement::TextStatement(Database &db, const QString &sql)
+    : m_db(db)
+{
+    m_db.ensureOpen();
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db.m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &m_handle, nullptr) != SQLITE_OK)
+        m_db.fail();
+    m_values.resize(sqlite3_bind_parameter_count(m_handle));
+}
+
+Database::TextStatement::~TextStatement()
+{
+    sqlite3_finalize(m_handle);
+}
+
+void Database::TextStatement::bindText(int position, QStringView text)
+{
+    QByteArray &value = m_values[position - 1];
+    value.resize(m_utf8.requiredSpace(text.size()));
+    const char *end = m_utf8.appendToBuffer(value.data(), text);
+    value.resize(end - value.constData());
+    // An empty value is the empty text, never NULL. The buffer stays unchanged
+    // until the next bind of this position, which comes after the run, so
+    // SQLite reads it without a copy.
+    const char *bytes = value.isEmpty() ? "" : value.constData();
+    if (sqlite3_bind_text(m_handle, position, bytes, int(value.size()), SQLITE_STATIC) != SQLITE_OK)
+        m_db.fail();
+}
+
+void Database::TextStatement::run()
+{
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(m_handle);
+    if (rc != SQLITE_DONE) {
+        const DatabaseError error(QString::fromUtf8(sqlite3_errmsg(m_db.m_db)));
+        sqlite3_reset(m_handle);
+        throw error;
+    }
+    sqlite3_reset(m_handle);
+}

@@ -4,10 +4,12 @@
 // connection is ever shared between threads, and WAL plus the busy time-out
 // let the connections of the main thread and the workers wait for each other.
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringEncoder>
 #include <QVariant>
 #include <QVariantMap>
 #include <stdexcept>
@@ -57,6 +59,31 @@ public:
 
     // The row id given by the last successful insert on this connection.
     qint64 lastInsertId() const;
+
+    // One statement prepared once and run again and again with text values
+    // bound by position (1 = first "?" or ":NAME") from buffers it keeps, so
+    // a run converts each value once and allocates nothing after the first
+    // runs. It lives no longer than the connection stays open.
+    class TextStatement
+    {
+    public:
+        // Throws DatabaseError.
+        TextStatement(Database &db, const QString &sql);
+        ~TextStatement();
+        TextStatement(const TextStatement &) = delete;
+        TextStatement &operator=(const TextStatement &) = delete;
+
+        void bindText(int position, QStringView text);
+        // Runs the statement on its own in auto-commit mode with the values
+        // bound since the last run. Throws DatabaseError.
+        void run();
+
+    private:
+        Database &m_db;
+        sqlite3_stmt *m_handle = nullptr;
+        QList<QByteArray> m_values;
+        QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    };
 
 private:
     struct Statement;

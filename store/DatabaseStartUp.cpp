@@ -1,5 +1,7 @@
 #include "store/DatabaseStartUp.h"
 
+#include "store/ContactStore.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -112,6 +114,7 @@ void run(Database &db, const QString &path, const Report &report)
     db.exec(QStringLiteral("UPDATE [version] SET [number]=") + QString::number(intDbVersion));
     if (bolUpgraded)
         report(QStringLiteral("Database successfully upgraded to version ") + QString::number(intDbVersion));
+    ContactStore::createIndexes(db);
 }
 
 } // namespace DatabaseStartUp

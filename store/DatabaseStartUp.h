@@ -12,9 +12,10 @@ namespace DatabaseStartUp {
 constexpr int CurrentVersion = 5;
 using Report = std::function<void(const QString &line)>;
 
-// Runs every step on `db` for the file at `path`. The failures that the steps
-// do not handle (the version read, an upgrade statement, the version update)
-// leave as DatabaseError: start-up cannot go on without a usable file.
+// Runs every step on `db` for the file at `path`, then creates the indexes
+// that are missing. The failures that the steps do not handle (the version
+// read, an upgrade statement, the version update, an index) leave as
+// DatabaseError: start-up cannot go on without a usable file.
 void run(Database &db, const QString &path, const Report &report);
 
 // The ladder alone: upgrades from `version` and returns the version reached.

@@ -2,6 +2,7 @@
 
 #include "app/base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
+#include "app/ui/ActivityLogView.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/GuiFunctions.h"
 #include "app/ui/StatusLamp.h"
@@ -12,10 +13,8 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -62,7 +61,7 @@ void TfrmMain::FormCreate()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(0);
-    Memo1 = new QPlainTextEdit(central);
+    Memo1 = new ActivityLogView(central);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
@@ -97,10 +96,7 @@ void TfrmMain::FormCreate()
     menu->addAction(QStringLiteral("&Settings"), this, &TfrmMain::menuSettingsClick);
     menu->addAction(QStringLiteral("&Exit"), this, &TfrmMain::MenuItem2Click);
 
-    connect(&m_engine.log(), &ActivityLog::lineAdded, this, [this](const QString &line) {
-        Memo1->appendPlainText(line);
-        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
-    });
+    connect(&m_engine.log(), &ActivityLog::lineAdded, Memo1, &ActivityLogView::addLine);
     connect(&m_engine, &ClientEngine::receivingLampChanged, crcReceiving, &StatusLamp::setState);
     connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setState);
 

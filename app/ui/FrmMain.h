@@ -4,8 +4,8 @@
 
 #include <QMainWindow>
 
+class ActivityLogView;
 class ClientEngine;
-class QPlainTextEdit;
 class QSystemTrayIcon;
 class StatusLamp;
 
@@ -25,7 +25,7 @@ public:
     // A DatabaseError leaves this call: start-up cannot go on.
     void startUp(const QString &firstArgument);
 
-    QPlainTextEdit *logView() const { return Memo1; }
+    ActivityLogView *logView() const { return Memo1; }
     StatusLamp *receivingLamp() const { return crcReceiving; }
     StatusLamp *transmittingLamp() const { return crcTransmiting; }
 
@@ -58,7 +58,7 @@ private:
     void applyAlwaysOnTop(bool onTop);
 
     ClientEngine &m_engine;
-    QPlainTextEdit *Memo1 = nullptr;
+    ActivityLogView *Memo1 = nullptr;
     StatusLamp *crcReceiving = nullptr;
     StatusLamp *crcTransmiting = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;

@@ -1,6 +1,7 @@
 // The main window headless: caption, log, start hidden, close to the tray,
 // the Exit confirmation and developer mode.
 
+#include "app/ui/ActivityLogView.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/StatusLamp.h"
@@ -28,8 +29,10 @@ private:
         m_window = std::make_unique<TfrmMain>(engine());
     }
 
+    // The lines written so far, the batch still waiting for its append included.
     QStringList logLines() const
     {
+        m_window->logView()->flush();
         return m_window->logView()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -117,7 +120,7 @@ private Q_SLOTS:
     {
         for (int i = 0; i < TfrmMain::MaxLogLines + 10; ++i)
             engine().StatusMsg(QString::number(i));
-        QCOMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
+        QTRY_COMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
         QVERIFY(
             logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
     }

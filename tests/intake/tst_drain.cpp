@@ -3,6 +3,7 @@
 
 #include "IntakeRig.h"
 #include "intake/ContactDecoding.h"
+#include "intake/DrainPass.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +15,8 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QTest>
+
+#include <thread>
 
 namespace {
 
@@ -162,6 +165,59 @@ private Q_SLOTS:
         for (const QStringList &row : rig.rows())
             calls << row[3];
         QCOMPARE(calls, (QStringList{"EARLY", "D", "C", "B", "A"}));
+    }
+
+    // A pass whose insert of one contact fails (a trigger refuses it): the
+    // newer entries are stored with their lines, decoded ahead or not; that
+    // entry and every older one come back oldest first, without a line.
+    void failedInsertReturnsTheUnstoredInOrder_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QStringList>("stored");   // in the order of storing
+        QTest::addColumn<QStringList>("unstored"); // "-": the entry without a contact
+        QTest::newRow("none refused") << "X" << QStringList{"E", "D", "C", "B", "A"} << QStringList{};
+        QTest::newRow("newest") << "E" << QStringList{} << QStringList{"A", "B", "-", "C", "D", "E"};
+        QTest::newRow("middle") << "C" << QStringList{"E", "D"} << QStringList{"A", "B", "-", "C"};
+        QTest::newRow("oldest") << "A" << QStringList{"E", "D", "C", "B"} << QStringList{"A"};
+    }
+    void failedInsertReturnsTheUnstoredInOrder()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, unstored);
+        IntakeRig rig({}, 600000);
+        rig.engine().db().exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON logs WHEN NEW.[to]='%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(refused));
+        auto entry = [](const QString &call) {
+            return call == QLatin1String("-") ? QStringLiteral("<mode:2>CW no contact here")
+                                              : QString::fromUtf8(IntakeRig::contact(call));
+        };
+        QStringList entries;
+        for (const char *call : {"A", "B", "-", "C", "D", "E"})
+            entries << entry(QLatin1String(call));
+
+        const std::atomic<bool> devMode{false};
+        DrainOutcome outcome;
+        std::thread worker(
+            [&] { outcome = DrainPass(rig.databasePath(), rig.engine().log(), devMode).run(entries); });
+        worker.join();
+        QCoreApplication::sendPostedEvents();
+
+        QStringList lines;
+        for (const QString &call : stored)
+            lines << IntakeRig::qsoLineOf(call);
+        QCOMPARE(rig.lines(), lines);
+        QStringList calls;
+        for (const QStringList &row : rig.rows())
+            calls << row[3];
+        QCOMPARE(calls, stored);
+        QStringList expected;
+        for (const QString &call : unstored)
+            expected << entry(call);
+        QCOMPARE(outcome.unstored, expected);
+        QCOMPARE(outcome.failure.contains(QStringLiteral("refused")), !unstored.isEmpty());
     }
 
     void steadyStreamIsStoredWhileItLasts()

@@ -165,6 +165,35 @@ private Q_SLOTS:
                  version);
     }
 
+    // The contact query's index comes with every start, new file or old,
+    // without a version step; a second start finds it and leaves it.
+    void contactQueryIndexOutsideTheLadder_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file of version 5 without it") << true;
+    }
+    void contactQueryIndexOutsideTheLadder()
+    {
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.db"));
+        if (existing)
+            TestSupport::writeDatabase(path, upTo(5));
+        for (int start = 0; start < 2; ++start) {
+            Database db;
+            DatabaseStartUp::run(db, path, report());
+            QCOMPARE(db.query(QStringLiteral("SELECT number FROM version")).first().value("number").toInt(),
+                     5);
+            const auto plan = db.query(QStringLiteral(
+                "EXPLAIN QUERY PLAN SELECT [id] FROM [logs] WHERE TRIM([from],' '||char(9))='OWN' "
+                "ORDER BY [id] DESC LIMIT 500"));
+            QCOMPARE(plan.size(), 1);
+            QVERIFY2(plan.first().value("detail").toString().contains(QStringLiteral("logs_trimmed_from")),
+                     qPrintable(plan.first().value("detail").toString()));
+        }
+    }
+
     void emptyVersionTableRunsNoStep()
     {
         QTemporaryDir dir;
