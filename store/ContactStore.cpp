@@ -56,23 +56,6 @@ QString insertStatement()
         ":RSTRECV,:RSTSENT,:EXCRECV,:EXCSENT,:OPERATOR,:GRID)");
 }
 
-void insert(Database &db, const ContactRecord &record)
-{
-    static const QString statement = insertStatement();
-    db.exec(statement, {{QStringLiteral(":CONTEST"), record.contest},
-                        {QStringLiteral(":DATETIME"), record.datetime},
-                        {QStringLiteral(":FROM"), record.from},
-                        {QStringLiteral(":TO"), record.to},
-                        {QStringLiteral(":FREQUENCY"), record.frequency},
-                        {QStringLiteral(":MODE"), record.mode},
-                        {QStringLiteral(":RSTRECV"), record.RSTRecv},
-                        {QStringLiteral(":RSTSENT"), record.RSTSent},
-                        {QStringLiteral(":EXCRECV"), record.EXCRecv},
-                        {QStringLiteral(":EXCSENT"), record.EXCSent},
-                        {QStringLiteral(":OPERATOR"), record.operatorCall},
-                        {QStringLiteral(":GRID"), record.grid}});
-}
-
 Inserter::Inserter(Database &db)
     : m_statement(db, insertStatement())
 {}

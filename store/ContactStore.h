@@ -7,15 +7,11 @@
 
 namespace ContactStore {
 
-// How many contacts of one callsign a cycle offers at most.
-constexpr int OfferLimit = 500;
-
 // The index that serves newestOf. Not part of the schema's version: created
 // at every start when missing, and a file with it still opens in older builds.
 void createIndexes(Database &db);
 
 QString insertStatement();
-void insert(Database &db, const ContactRecord &record);
 
 // The insert of many contacts on one connection: prepared once, each contact
 // bound by position and stored by its own auto-commit statement.

@@ -111,6 +111,7 @@ void storeContacts(const QString &clientDatabase, const QString &callsign, int c
 {
     Database db;
     db.open(clientDatabase);
+    ContactStore::Inserter inserter(db);
     for (int index = 0; index < count; ++index) {
         ContactRecord contact;
         contact.datetime = QStringLiteral("2024-03-09 14:05:00");
@@ -120,7 +121,7 @@ void storeContacts(const QString &clientDatabase, const QString &callsign, int c
         contact.mode = QStringLiteral("CW");
         contact.RSTRecv = QStringLiteral("599");
         contact.RSTSent = QStringLiteral("599");
-        ContactStore::insert(db, contact);
+        inserter.insert(contact);
     }
 }
 
