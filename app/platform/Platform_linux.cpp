@@ -74,4 +74,9 @@ void keepRunningPastFileSizeLimit()
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
+void keepRunningWithoutAReader()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 } // namespace Platform
