@@ -122,7 +122,7 @@ void Intake::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    m_UDPServer.receivePending();
+    m_UDPServer.receivePending(MaxDatagramsAtClose);
     m_UDPServer.close();
     timerDataToLocalDB.stop();
     m_drainWorkers.waitForDone();

@@ -25,6 +25,9 @@ public:
     // restarting the drain timer for ever; the oldest buffered entry waits at
     // most this long before a pass takes it.
     static constexpr int MaxDrainDelayMs = 5000;
+    // What the listener still takes from its socket when the client closes:
+    // more than a full receive buffer of contacts, yet a bound under a flood.
+    static constexpr int MaxDatagramsAtClose = 100000;
 
     Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode,
            QObject *parent = nullptr);

@@ -47,7 +47,14 @@ bool ClientEngine::doBindingUDP(QString *error)
     if (port < 0 || port > 65535) {
         failure = QStringLiteral("UDP bind failed: port %1 is outside 0 to 65535").arg(port);
     } else {
-        m_intake.setProxyPort(config.intProxyUDPPort);
+        qint64 proxyPort = config.intProxyUDPPort;
+        if (proxyPort > 0 && proxyPort == port) {
+            StatusMsg(
+                QStringLiteral("UDP relay is off: the proxy UDP port %1 is the QSO broadcast port itself")
+                    .arg(port));
+            proxyPort = 0;
+        }
+        m_intake.setProxyPort(proxyPort);
         QString reason;
         if (!m_intake.listen(quint16(port), reason))
             failure = QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(reason);

@@ -1,5 +1,6 @@
 // Faults around the intake with the real client: a stdout whose reader has
-// gone away. The client keeps running and stores every contact.
+// gone away, and a relay set to the broadcast port itself. The client keeps
+// running and stores every contact.
 
 #include "FaultRig.h"
 
@@ -50,6 +51,30 @@ private Q_SLOTS:
         QCOMPARE(client.process().state(), QProcess::Running);
         QCOMPARE(FaultRig::storedCount(client.databasePath()), Contacts);
         QCOMPARE(client.terminate(), 0);
+    }
+
+    // A relay to the broadcast port would loop each datagram back to the
+    // listener: the relay stays off and says so, and the client works on.
+    void relayToTheBroadcastPortNeverFreezesTheClient()
+    {
+        ClientProcess client;
+        client.start();
+        QVERIFY(client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")));
+        QCOMPARE(client.terminate(), 0);
+        TestSupport::writeDatabase(client.databasePath(),
+                                   {QStringLiteral("UPDATE [config] SET [ProxyUDP]='Y', [ProxyUDPPort]=%1")
+                                        .arg(FaultRig::BroadcastPort)});
+        client.start();
+        QVERIFY(waitForBroadcastPort(client));
+
+        constexpr int Contacts = 5;
+        QVERIFY(FaultRig::sendBurst(Contacts, QStringLiteral("FAULTR"), QStringLiteral("RELAY")));
+        QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), Contacts, 10000);
+        QCOMPARE(client.terminate(), 0);
+        QCOMPARE(
+            client.output().count(QStringLiteral("] UDP relay is off: the proxy UDP port 12060 is the QSO "
+                                                 "broadcast port itself")),
+            1);
     }
 };
 
