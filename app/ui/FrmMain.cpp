@@ -135,29 +135,39 @@ void TfrmMain::showFromTray(bool bringToFront)
     }
 }
 
+// The first show's steps run here rather than through the default error
+// report, so that a fault in them ends start-up.
 void TfrmMain::startUp(const QString &firstArgument)
 {
     m_engine.startDatabase();
-    if (firstArgument == WindowsRunSwitch)
-        FormShow();
-    else
-        show();
+    showSteps();
+    if (firstArgument != WindowsRunSwitch)
+        showWithoutShowSteps();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !m_showStepsDone)
         FormShow();
 }
 
 void TfrmMain::FormShow()
 {
-    ErrorReport::run([this] {
-        m_engine.doBindingUDP();
-        m_engine.startUploadTimer();
-        LoadWindowState();
-    });
+    ErrorReport::run([this] { showSteps(); });
+}
+
+void TfrmMain::showSteps()
+{
+    m_engine.doBindingUDP();
+    m_engine.startUploadTimer();
+    LoadWindowState();
+}
+
+void TfrmMain::showWithoutShowSteps()
+{
+    const QScopedValueRollback<bool> done(m_showStepsDone, true);
+    show();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
