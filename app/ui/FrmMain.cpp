@@ -249,7 +249,7 @@ void TfrmMain::LoadWindowState()
 }
 
 // Changing the flag re-creates the native window, which hides it; a shown
-// window is shown again at once.
+// window is shown again at once, within the show that placed it.
 void TfrmMain::applyAlwaysOnTop(bool onTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
@@ -257,7 +257,7 @@ void TfrmMain::applyAlwaysOnTop(bool onTop)
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (wasVisible)
-        show();
+        showWithoutShowSteps();
 }
 
 // Only a size change stores the placement, and only while the window is shown
