@@ -79,6 +79,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fileUnchanged");
         QTest::newRow("no config table")
             << QStringLiteral("DROP TABLE [config]") << QStringLiteral("no such table: config") << false;
+        QTest::newRow("version not an integer")
+            << QStringLiteral("UPDATE [version] SET [number]='abc'")
+            << QStringLiteral("The version number \"abc\" of data.db is not an integer") << true;
     }
     void startUpFaultsEndTheProcess()
     {
