@@ -35,6 +35,7 @@ void ClientEngine::StatusMsg(const QString &message)
 void ClientEngine::startDatabase()
 {
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
+    m_intake.storeSpooled();
 }
 
 bool ClientEngine::doBindingUDP(QString *error)
