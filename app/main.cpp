@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
 
     installMessageBoxErrorReport();
     Platform::keepRunningPastFileSizeLimit();
+    Platform::keepRunningWithoutAReader();
     ClientEngine engine(Database::defaultPath());
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);

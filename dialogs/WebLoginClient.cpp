@@ -134,8 +134,12 @@ WebLoginClient::Outcome WebLoginClient::outcomeOf(QNetworkReply &reply) const
     const bool statusFailure = status != 0 && (reply.error() == QNetworkReply::NoError ||
                                                reply.error() >= QNetworkReply::ContentAccessDenied);
     if (statusFailure) {
+        // Qt keeps the status line's protocol version to itself; the request
+        // goes out as HTTP/1.1. An empty reason leaves no blank behind.
         const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        outcome.answer.errMsg = QStringLiteral("HTTP error: HTTP/1.1 %1 %2").arg(status).arg(reason);
+        outcome.answer.errMsg = QStringLiteral("HTTP error: HTTP/1.1 %1").arg(status);
+        if (!reason.isEmpty())
+            outcome.answer.errMsg += QLatin1Char(' ') + reason;
         return outcome;
     }
     outcome.answer.errMsg = QStringLiteral("HTTP error: ") + reply.errorString();

@@ -2,8 +2,11 @@
 
 #include "app/base/ActivityLog.h"
 #include "intake/BytesToString.h"
+#include "store/ExitSpool.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -122,7 +125,7 @@ void Intake::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    m_UDPServer.receivePending();
+    m_UDPServer.receivePending(MaxDatagramsAtClose);
     m_UDPServer.close();
     timerDataToLocalDB.stop();
     m_drainWorkers.waitForDone();
@@ -133,7 +136,50 @@ void Intake::shutdown()
     const DrainOutcome outcome =
         DrainPass(m_databasePath, m_log, m_bolDevMode).run(std::move(tslBufferUDPIn));
     tslBufferUDPIn.clear();
-    if (!outcome.unstored.isEmpty())
-        m_log.StatusMsg(QStringLiteral("Could not store %1 before closing (%2)")
-                            .arg(contactCount(outcome.unstored.size()), outcome.failure));
+    if (outcome.unstored.isEmpty())
+        return;
+    const QString spool = ExitSpool::pathFor(m_databasePath);
+    QString spoolError;
+    const QString kept =
+        ExitSpool::write(spool, outcome.unstored, &spoolError)
+            ? QStringLiteral("they are kept in %1 for the next start").arg(QFileInfo(spool).fileName())
+            : QStringLiteral("they could not be kept: ") + spoolError;
+    m_log.StatusMsg(QStringLiteral("Could not store %1 before closing (%2); %3")
+                        .arg(contactCount(outcome.unstored.size()), outcome.failure, kept));
+}
+
+void Intake::storeSpooled()
+{
+    const QString spool = ExitSpool::pathFor(m_databasePath);
+    const QString name = QFileInfo(spool).fileName();
+    const ExitSpool::Contents contents = ExitSpool::read(spool);
+    if (!contents.damage.isEmpty()) {
+        QString error;
+        const QString aside = ExitSpool::keepAside(spool, &error);
+        m_log.StatusMsg(QStringLiteral("The spool file %1 is damaged (%2); %3")
+                            .arg(name, contents.damage,
+                                 aside.isEmpty() ? QStringLiteral("it could not be moved aside: ") + error
+                                                 : QStringLiteral("it is kept as ") + aside));
+        return;
+    }
+    if (contents.entries.isEmpty()) {
+        QFile::remove(spool);
+        return;
+    }
+    const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(contents.entries);
+    // The entries are in memory now: stored, or waiting in the buffer, which
+    // the next exit spools again.
+    QFile::remove(spool);
+    if (outcome.unstored.isEmpty()) {
+        m_log.StatusMsg(QStringLiteral("Stored %1 kept in %2 at the last exit")
+                            .arg(contactCount(contents.entries.size()), name));
+        return;
+    }
+    tslBufferUDPIn = outcome.unstored + tslBufferUDPIn;
+    m_oldestWaiting.start();
+    timerDataToLocalDB.start(m_drainInterval);
+    m_log.StatusMsg(
+        QStringLiteral("Could not store %1 kept in %2 at the last exit (%3); they wait for the next "
+                       "attempt")
+            .arg(contactCount(outcome.unstored.size()), name, outcome.failure));
 }

@@ -25,6 +25,9 @@ public:
     // restarting the drain timer for ever; the oldest buffered entry waits at
     // most this long before a pass takes it.
     static constexpr int MaxDrainDelayMs = 5000;
+    // What the listener still takes from its socket when the client closes:
+    // more than a full receive buffer of contacts, yet a bound under a flood.
+    static constexpr int MaxDatagramsAtClose = 100000;
 
     Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode,
            QObject *parent = nullptr);
@@ -46,8 +49,14 @@ public:
 
     // The listener takes what already waits in its socket and stops, running
     // passes are awaited and whatever is still buffered is stored on the
-    // calling thread. Safe to call more than once.
+    // calling thread; what cannot be stored goes to the spool file beside
+    // data.db. Safe to call more than once.
     void shutdown();
+
+    // At start, before the listener binds: stores what the last exit spooled
+    // and removes the spool; what cannot be stored waits in the buffer. A
+    // damaged spool file is renamed and kept.
+    void storeSpooled();
 
 Q_SIGNALS:
     // A datagram's text was appended to the inbound buffer.

@@ -28,7 +28,7 @@ bool UdpListener::bind(quint16 port, QString &error)
         return false;
     }
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, RequestedReceiveBufferSize);
-    connect(socket, &QUdpSocket::readyRead, this, &UdpListener::receivePending);
+    connect(socket, &QUdpSocket::readyRead, this, [this] { receivePending(); });
     m_socket = socket;
     return true;
 }
@@ -51,15 +51,16 @@ int UdpListener::receiveBufferSize() const
 
 void UdpListener::relay(const QByteArray &datagram, quint16 port)
 {
-    if (m_socket)
+    if (m_socket && port != m_socket->localPort())
         m_socket->writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), port);
 }
 
-void UdpListener::receivePending()
+void UdpListener::receivePending(int maxDatagrams)
 {
     // A handler may close the socket (a rebind from a dialog), so look again each time.
     qint64 size = 0;
-    while (m_socket && (size = m_socket->pendingDatagramSize()) >= 0) {
+    for (int taken = 0; taken < maxDatagrams && m_socket && (size = m_socket->pendingDatagramSize()) >= 0;
+         ++taken) {
         const qint64 received = m_socket->readDatagram(m_receiveBuffer.data(), MaxDatagramSize);
         if (received < 0) {
             Q_EMIT receiveFailed(m_socket->errorString());

@@ -17,6 +17,10 @@ public:
     static constexpr int MaxDatagramSize = 5120;
     // Room for a burst while the main thread is busy; the kernel may grant less.
     static constexpr int RequestedReceiveBufferSize = 4 << 20;
+    // Datagrams taken in one turn of the event loop; the socket's read
+    // notification brings the rest in the next turns, so a flood cannot
+    // starve timers, Exit or a termination request.
+    static constexpr int MaxDatagramsPerTurn = 64;
 
     explicit UdpListener(QObject *parent = nullptr);
     ~UdpListener() override;
@@ -30,12 +34,12 @@ public:
     // What the kernel granted for the requested receive buffer.
     int receiveBufferSize() const;
 
-    // Sends `datagram` unchanged to 127.0.0.1:port from the listening socket.
-    // Failures are ignored.
+    // Sends `datagram` unchanged to 127.0.0.1:port from the listening socket,
+    // never to the listening port itself. Failures are ignored.
     void relay(const QByteArray &datagram, quint16 port);
 
-    // Hands over every datagram already waiting in the socket.
-    void receivePending();
+    // Hands over the datagrams waiting in the socket, at most `maxDatagrams`.
+    void receivePending(int maxDatagrams = MaxDatagramsPerTurn);
 
 Q_SIGNALS:
     void datagramReceived(const QByteArray &datagram);

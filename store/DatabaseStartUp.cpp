@@ -68,6 +68,26 @@ const QList<Step> &ladder()
     return steps;
 }
 
+// NULL reads as 0; a value that is no whole number cannot be read as the
+// version, and start-up ends before anything is written.
+int versionNumber(const QVariant &number)
+{
+    if (number.isNull())
+        return 0;
+    bool ok = false;
+    int version = 0;
+    if (number.typeId() == QMetaType::Double) {
+        version = int(number.toDouble());
+        ok = version == number.toDouble();
+    } else {
+        version = number.toString().trimmed().toInt(&ok);
+    }
+    if (!ok)
+        throw DatabaseError(
+            QStringLiteral("The version number \"%1\" of data.db is not an integer").arg(number.toString()));
+    return version;
+}
+
 } // namespace
 
 int upgrade(Database &db, int version)
@@ -105,7 +125,7 @@ void run(Database &db, const QString &path, const Report &report)
     int intDbVersion = 0;
     const QList<Database::Row> rows = db.query(QStringLiteral("SELECT [number] FROM [version] LIMIT 1"));
     if (!rows.isEmpty())
-        intDbVersion = rows.first().value(QStringLiteral("number")).toInt();
+        intDbVersion = versionNumber(rows.first().value(QStringLiteral("number")));
 
     const int before = intDbVersion;
     intDbVersion = upgrade(db, intDbVersion);

@@ -121,8 +121,10 @@ bool LiveProtocol::ReadJsonLine(QString &JsonText)
 {
     JsonText.clear();
     QByteArray line;
-    const QDeadlineTimer deadline(m_readTimeoutMs);
+    // The time-out bounds each wait for more bytes; the size limit bounds the line.
+    QDeadlineTimer deadline(m_readTimeoutMs);
     for (;;) {
+        const qsizetype before = line.size();
         switch (takeBufferedBytes(line)) {
         case LineState::Complete:
             JsonText = asciiText(line);
@@ -130,6 +132,8 @@ bool LiveProtocol::ReadJsonLine(QString &JsonText)
         case LineState::TooLong:
             return false;
         case LineState::Partial:
+            if (line.size() > before)
+                deadline.setRemainingTime(m_readTimeoutMs);
             break;
         }
         if (!connectionOpen() && m_device.bytesAvailable() == 0)

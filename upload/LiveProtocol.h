@@ -35,10 +35,11 @@ public:
 
     // Writes the text and CR LF as UTF-8; false when nothing could be written.
     bool SendJsonLine(const QString &JsonText);
-    // Reads one reply line up to LF within the read time-out, byte for
-    // character as 7-bit ASCII, every CR removed. A reply already received is
-    // read even when the server has closed the connection since. False when
-    // the line is empty, too long, or does not arrive.
+    // Reads one reply line up to LF, byte for character as 7-bit ASCII, every
+    // CR removed; the read time-out bounds each wait for further bytes. A
+    // reply already received is read even when the server has closed the
+    // connection since. False when the line is empty, too long, or stops
+    // arriving.
     bool ReadJsonLine(QString &JsonText);
 
     // True only when the server answered "login_ok"; otherwise the server's

@@ -34,8 +34,12 @@ void ActivityLog::appendLine(const QString &message)
     const QString line = formatLine(QTime::currentTime(), message);
     if (m_echoToStdout) {
         const QByteArray bytes = line.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        const bool written =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+        // A stdout that fails (its reader has gone) stays failed: the echo
+        // stops and the log goes on.
+        if (std::fflush(stdout) != 0 || !written)
+            m_echoToStdout = false;
     }
     Q_EMIT lineAdded(line);
 }

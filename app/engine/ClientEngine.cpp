@@ -35,6 +35,7 @@ void ClientEngine::StatusMsg(const QString &message)
 void ClientEngine::startDatabase()
 {
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
+    m_intake.storeSpooled();
 }
 
 bool ClientEngine::doBindingUDP(QString *error)
@@ -47,7 +48,14 @@ bool ClientEngine::doBindingUDP(QString *error)
     if (port < 0 || port > 65535) {
         failure = QStringLiteral("UDP bind failed: port %1 is outside 0 to 65535").arg(port);
     } else {
-        m_intake.setProxyPort(config.intProxyUDPPort);
+        qint64 proxyPort = config.intProxyUDPPort;
+        if (proxyPort > 0 && proxyPort == port) {
+            StatusMsg(
+                QStringLiteral("UDP relay is off: the proxy UDP port %1 is the QSO broadcast port itself")
+                    .arg(port));
+            proxyPort = 0;
+        }
+        m_intake.setProxyPort(proxyPort);
         QString reason;
         if (!m_intake.listen(quint16(port), reason))
             failure = QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(reason);

@@ -29,7 +29,8 @@ public:
 
     void StatusMsg(const QString &message);
 
-    // The database start-up steps; a DatabaseError that leaves them ends start-up.
+    // The database start-up steps, then what the last exit spooled is stored;
+    // a DatabaseError that leaves the steps ends start-up.
     void startDatabase();
     // Rebinds the UDP listener from the config row. A port that cannot be
     // bound is reported with a "UDP bind failed: " line, which is also handed

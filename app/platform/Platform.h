@@ -46,4 +46,8 @@ void openWithShell(const QString &target);
 // process: a full store then fails an insert, and the contacts wait in memory.
 void keepRunningPastFileSizeLimit();
 
+// A write to a pipe whose reader has gone (stdout piped into `head`, a log
+// collector restarted) fails with an error instead of ending the process.
+void keepRunningWithoutAReader();
+
 } // namespace Platform

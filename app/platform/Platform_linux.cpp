@@ -11,15 +11,34 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
 
 namespace {
-QString runtimeDirectory()
+// XDG_RUNTIME_DIR belongs to the user. Without it the temp dir, which every
+// user shares, holds a folder of this user's own that nobody else can enter.
+QString runtimeDirectory(QString &error)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    if (!runtime.isEmpty())
+        return runtime;
+    const QString folder = QDir::tempPath() + QStringLiteral("/corvela-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        error = QStringLiteral("Cannot create the instance lock folder %1: %2")
+                    .arg(folder, QString::fromLocal8Bit(strerror(errno)));
+        return {};
+    }
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0) {
+        error =
+            QStringLiteral("The instance lock folder %1 is not a private folder of this user").arg(folder);
+        return {};
+    }
+    return folder;
 }
 } // namespace
 
@@ -33,7 +52,10 @@ struct SingleInstanceLock::Impl
 SingleInstanceLock::SingleInstanceLock(const QString &name)
     : d(std::make_unique<Impl>())
 {
-    const QString path = runtimeDirectory() + QLatin1Char('/') + name + QStringLiteral(".lock");
+    const QString folder = runtimeDirectory(d->error);
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
     d->fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (d->fd < 0) {
         d->error = QStringLiteral("Cannot open the instance lock %1: %2")
@@ -72,6 +94,11 @@ void openWithShell(const QString &target)
 void keepRunningPastFileSizeLimit()
 {
     ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void keepRunningWithoutAReader()
+{
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace Platform

@@ -54,4 +54,7 @@ void openWithShell(const QString &target)
 // Windows has no file-size signal: a full disk is always a failed write.
 void keepRunningPastFileSizeLimit() {}
 
+// Nor a broken-pipe signal: a pipe without a reader is a failed write.
+void keepRunningWithoutAReader() {}
+
 } // namespace Platform

@@ -131,29 +131,39 @@ void TfrmMain::showFromTray(bool bringToFront)
     }
 }
 
+// The first show's steps run here rather than through the default error
+// report, so that a fault in them ends start-up.
 void TfrmMain::startUp(const QString &firstArgument)
 {
     m_engine.startDatabase();
-    if (firstArgument == WindowsRunSwitch)
-        FormShow();
-    else
-        show();
+    showSteps();
+    if (firstArgument != WindowsRunSwitch)
+        showWithoutShowSteps();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !m_showStepsDone)
         FormShow();
 }
 
 void TfrmMain::FormShow()
 {
-    ErrorReport::run([this] {
-        m_engine.doBindingUDP();
-        m_engine.startUploadTimer();
-        LoadWindowState();
-    });
+    ErrorReport::run([this] { showSteps(); });
+}
+
+void TfrmMain::showSteps()
+{
+    m_engine.doBindingUDP();
+    m_engine.startUploadTimer();
+    LoadWindowState();
+}
+
+void TfrmMain::showWithoutShowSteps()
+{
+    const QScopedValueRollback<bool> done(m_showStepsDone, true);
+    show();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
@@ -235,7 +245,7 @@ void TfrmMain::LoadWindowState()
 }
 
 // Changing the flag re-creates the native window, which hides it; a shown
-// window is shown again at once.
+// window is shown again at once, within the show that placed it.
 void TfrmMain::applyAlwaysOnTop(bool onTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
@@ -243,7 +253,7 @@ void TfrmMain::applyAlwaysOnTop(bool onTop)
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (wasVisible)
-        show();
+        showWithoutShowSteps();
 }
 
 // Only a size change stores the placement, and only while the window is shown

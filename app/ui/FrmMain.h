@@ -20,9 +20,9 @@ public:
     explicit TfrmMain(ClientEngine &engine, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // The first show: the database steps, then the window is shown, or with
-    // the "/WINDOWSRUN" switch only the show steps run and it stays in the tray.
-    // A DatabaseError leaves this call: start-up cannot go on.
+    // The first show: the database steps and the show steps, then the window
+    // is shown, or with the "/WINDOWSRUN" switch it stays in the tray. A
+    // DatabaseError in any of them leaves this call: start-up cannot go on.
     void startUp(const QString &firstArgument);
 
     ActivityLogView *logView() const { return Memo1; }
@@ -52,6 +52,10 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    // Rebind, upload timer, placement: what every show runs.
+    void showSteps();
+    // Shows the window when its show steps have already run.
+    void showWithoutShowSteps();
     void ShowTrayIcon();
     void showFromTray(bool bringToFront);
     void runModal(const std::function<void()> &opener);
@@ -65,4 +69,5 @@ private:
     std::function<void()> m_openProfiles;
     std::function<void()> m_openSettings;
     bool m_placing = false;
+    bool m_showStepsDone = false;
 };

@@ -121,6 +121,14 @@ ClientSettings TfrmSettings::controlValues() const
 
 void TfrmSettings::Button1Click()
 {
+    // Relaying to the broadcast port would send every datagram back to the
+    // listener, round and round.
+    if (chkProxyUDP->isChecked() && txtProxyUDPPort->value() == txtBroadcastPort->value()) {
+        ErrorReport::show(QStringLiteral("The proxy UDP port must differ from the QSO broadcast port %1: the "
+                                         "client would relay every datagram to itself.")
+                              .arg(txtBroadcastPort->value()));
+        return;
+    }
     const bool saved = ErrorReport::run([this] {
         ConfigStore::saveSettings(m_engine.db(), controlValues());
         SetStartWithWindows(chkStartsWithWindows->isChecked());

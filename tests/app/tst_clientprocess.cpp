@@ -69,6 +69,46 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), garbage);
     }
+
+    // A database fault in the first show ends start-up like one in the
+    // database steps: the log lines so far, the error on stderr, exit code 1.
+    void startUpFaultsEndTheProcess_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("fileUnchanged");
+        QTest::newRow("no config table")
+            << QStringLiteral("DROP TABLE [config]") << QStringLiteral("no such table: config") << false;
+        QTest::newRow("version not an integer")
+            << QStringLiteral("UPDATE [version] SET [number]='abc'")
+            << QStringLiteral("The version number \"abc\" of data.db is not an integer") << true;
+    }
+    void startUpFaultsEndTheProcess()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, error);
+        QFETCH(bool, fileUnchanged);
+        ClientProcess client;
+        client.start();
+        QVERIFY(client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")));
+        QCOMPARE(client.terminate(), 0);
+        TestSupport::writeDatabase(client.databasePath(), {change});
+        QFile file(client.databasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        client.start();
+        QVERIFY2(client.waitForExit(), qPrintable(client.output()));
+        QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.process().exitCode(), 1);
+        QCOMPARE(client.output().count(QStringLiteral("] Local database connection established")), 2);
+        QVERIFY2(client.errorOutput().contains(error), qPrintable(client.errorOutput()));
+        if (fileUnchanged) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestClientProcess)

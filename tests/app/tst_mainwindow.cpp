@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 
 class TestMainWindow : public QObject
 {
@@ -114,6 +115,22 @@ private Q_SLOTS:
         connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
         watchdog.start(10000);
         QCOMPARE(QApplication::exec(), 0);
+    }
+
+    // Turning always-on-top on re-creates the native window, which shows it
+    // again: that must not run the show steps a second time.
+    void alwaysOnTopShowRunsTheShowStepsOnce()
+    {
+        m_window->startUp(QString());
+        m_window->hide();
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+        engine().db().exec(QStringLiteral("UPDATE [config] SET [AlwaysOnTop]='Y', [QSOBroadcastPort]=") +
+                           QString::number(holder.localPort()));
+        m_window->show();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(logLines().filter(QStringLiteral("] UDP bind failed: ")).size(), 1);
     }
 
     void logViewKeepsTheNewestLines()

@@ -2,8 +2,35 @@
 
 #include "app/platform/Platform.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
+
+namespace {
+const QString Name = QStringLiteral("{E463F221-DF25-4A66-ABAC-79A852C869D5}");
+
+// Without XDG_RUNTIME_DIR the lock lives in the temp dir given here.
+struct TempDirWithoutRuntimeDir
+{
+    QTemporaryDir temp;
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray tmpdir = qgetenv("TMPDIR");
+    TempDirWithoutRuntimeDir()
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+    }
+    ~TempDirWithoutRuntimeDir()
+    {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", tmpdir);
+    }
+    QString userFolder() const { return temp.filePath(QStringLiteral("corvela-%1").arg(::getuid())); }
+};
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -31,6 +58,35 @@ private Q_SLOTS:
         Platform::SingleInstanceLock otherSession(name);
         QVERIFY(mine.acquired());
         QVERIFY(otherSession.acquired());
+    }
+
+    // The temp dir is shared by every user of the machine: a lock file there
+    // that another user created (a directory stands in for it, as the tests
+    // may run as root) must not keep this user from starting.
+    void withoutRuntimeDirEachUserHasItsOwnLock()
+    {
+        TempDirWithoutRuntimeDir env;
+        QVERIFY(QDir(env.temp.path()).mkdir(Name + QStringLiteral(".lock")));
+        auto first = std::make_unique<Platform::SingleInstanceLock>(Name);
+        QVERIFY2(first->acquired(), qPrintable(first->error()));
+        QVERIFY(QFileInfo::exists(env.userFolder() + QLatin1Char('/') + Name + QStringLiteral(".lock")));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(env.userFolder()).permissions() & others, QFile::Permissions());
+        Platform::SingleInstanceLock second(Name);
+        QVERIFY(second.error().isEmpty());
+        QVERIFY(!second.acquired());
+    }
+
+    void userFolderOfSomeoneElseIsAnError()
+    {
+        TempDirWithoutRuntimeDir env;
+        QVERIFY(QDir().mkdir(env.userFolder()));
+        if (::getuid() != 0 || ::chown(QFile::encodeName(env.userFolder()).constData(), 65534, 65534) != 0)
+            QSKIP("changing a folder's owner needs root");
+        Platform::SingleInstanceLock lock(Name);
+        QVERIFY(!lock.acquired());
+        QVERIFY(lock.error().contains(env.userFolder()));
     }
 
     void unusableRuntimeDirectoryIsAnError()

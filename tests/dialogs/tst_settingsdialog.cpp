@@ -167,6 +167,31 @@ private Q_SLOTS:
         QVERIFY(m_dialog->isVisible());
     }
 
+    void relayToTheBroadcastPortIsRefused()
+    {
+        m_dialog->show();
+        const Database::Row before = configRow();
+        const quint16 port = freeUdpPort();
+        m_dialog->broadcastPortBox()->setValue(port);
+        m_dialog->proxyBox()->setChecked(true);
+        m_dialog->proxyPortBox()->setValue(port);
+        m_dialog->Button1Click();
+        QCOMPARE(configRow(), before);
+        QCOMPARE(
+            m_reported,
+            QStringList{QStringLiteral("The proxy UDP port must differ from the QSO broadcast port %1: the "
+                                       "client would relay every datagram to itself.")
+                            .arg(port)});
+        QVERIFY(m_dialog->isVisible());
+
+        // With the relay off the port in the disabled box is not used.
+        m_dialog->proxyBox()->setChecked(false);
+        m_dialog->Button1Click();
+        QCOMPARE(m_reported.size(), 1);
+        QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), port);
+        QCOMPARE(configRow().value(QStringLiteral("ProxyUDPPort")).toInt(), port);
+    }
+
     void failedUpdateKeepsTheDialogOpen()
     {
         m_dialog->show();

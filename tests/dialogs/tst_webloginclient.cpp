@@ -98,6 +98,10 @@ private Q_SLOTS:
         notFound.status = 404;
         notFound.reason = "Not Found";
         QTest::newRow("404") << notFound << false << QStringLiteral("HTTP error: HTTP/1.1 404 Not Found");
+        Response noReason = notFound;
+        noReason.reason.clear();
+        QTest::newRow("404 without a reason")
+            << noReason << false << QStringLiteral("HTTP error: HTTP/1.1 404");
         Response serverError = json("{\"message\":\"not shown\"}");
         serverError.status = 500;
         serverError.reason = "Internal Server Error";

@@ -6,6 +6,7 @@
 #include "support/LocalServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,59 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size(),
                                   qsizetype(BeforeLock + DuringLock), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), 0, 10000);
+        QCOMPARE(client.terminate(), 0);
+    }
+
+    // Exit while another program holds data.db beyond the busy time-out: what
+    // cannot be stored waits in a spool file, which the next start stores first.
+    void lockedAtExitKeepsTheContactsForTheNextStart()
+    {
+        ClientProcess client;
+        QVERIFY2(FaultRig::startClient(client), qPrintable(client.output().right(1500)));
+        const QString spool = client.directory() + QStringLiteral("/data.db.spool");
+        Database locker;
+        locker.open(client.databasePath());
+        locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        constexpr int Contacts = 5;
+        QVERIFY(FaultRig::sendBurst(Contacts, QStringLiteral("FAULTS"), QStringLiteral("SPOOL")));
+        QCOMPARE(client.terminate(), 0);
+        locker.exec(QStringLiteral("COMMIT"));
+        locker.close();
+        QVERIFY2(
+            client.output().contains(QStringLiteral("] Could not store 5 contacts before closing (database "
+                                                    "is locked); they are kept in data.db.spool for the "
+                                                    "next start")),
+            qPrintable(client.output().right(1500)));
+        QVERIFY(QFile::exists(spool));
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), 0);
+
+        client.start();
+        QVERIFY2(client.waitForOutput(
+                     QStringLiteral("] Stored 5 contacts kept in data.db.spool at the last exit")),
+                 qPrintable(client.output().right(1500)));
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), Contacts);
+        QVERIFY(!QFile::exists(spool));
+        QCOMPARE(client.terminate(), 0);
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), Contacts);
+    }
+
+    void damagedSpoolIsKeptAside()
+    {
+        ClientProcess client;
+        const QString spool = client.directory() + QStringLiteral("/data.db.spool");
+        QFile file(spool);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("CORVELA-SPOOL 1\n<call:3>CUT");
+        file.close();
+        QVERIFY2(FaultRig::startClient(client), qPrintable(client.output().right(1500)));
+        QVERIFY(!QFile::exists(spool));
+        const QStringList aside =
+            QDir(client.directory()).entryList({QStringLiteral("data.db.spool.damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(client.directory() + QLatin1Char('/') + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("CORVELA-SPOOL 1\n<call:3>CUT"));
+        QVERIFY(client.waitForOutput(QStringLiteral("] The spool file data.db.spool is damaged")));
         QCOMPARE(client.terminate(), 0);
     }
 

@@ -47,6 +47,9 @@ private Q_SLOTS:
         QTest::newRow("lone byte E9") << QByteArray("\xE9") << QStringLiteral("\uFFFD");
         QTest::newRow("NUL kept") << QByteArray("a\0b", 3)
                                   << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("leading byte-order mark kept")
+            << QByteArray("\xEF\xBB\xBF<call:2>AB") << QStringLiteral("\uFEFF<call:2>AB");
+        QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QStringLiteral("\uFEFF");
         QTest::newRow("line breaks kept") << QByteArray("abc\r\ndef") << QStringLiteral("abc\r\ndef");
     }
     void bytesToText()

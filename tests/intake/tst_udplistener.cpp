@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 constexpr int HoldBufferMs = 600000; // no drain while a test looks at the buffer
@@ -99,6 +101,52 @@ private Q_SLOTS:
         received.resize(receiver.readDatagram(received.data(), received.size(), &from, &fromPort));
         QCOMPARE(received, datagram);
         QCOMPARE(fromPort, rig.port());
+    }
+
+    // Relaying to the broadcast port would send each datagram back to the
+    // listener for ever.
+    void relayToItsOwnPortIsOff()
+    {
+        IntakeRig rig({}, HoldBufferMs);
+        const quint16 port = rig.port();
+        rig.engine().db().exec(
+            QStringLiteral("UPDATE config SET QSOBroadcastPort = %1, ProxyUDP = 'Y', ProxyUDPPort = %1")
+                .arg(port));
+        QVERIFY(rig.engine().doBindingUDP());
+        QCOMPARE(rig.port(), port);
+        QCOMPARE(
+            rig.lines(),
+            QStringList{QStringLiteral("UDP relay is off: the proxy UDP port %1 is the QSO broadcast port "
+                                       "itself")
+                            .arg(port)});
+        rig.send(QByteArrayLiteral("once"));
+        QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(rig.engine().intake().inboundBuffer(), QStringList{QStringLiteral("once")});
+    }
+
+    // However many datagrams wait, the listener takes a bounded number at a
+    // time and lets the event loop run (timers, Exit, SIGTERM) in between.
+    void floodYieldsToTheEventLoop()
+    {
+        IntakeRig rig({}, HoldBufferMs);
+        const QStringList &buffer = rig.engine().intake().inboundBuffer();
+        constexpr int Datagrams = 500;
+        qsizetype bufferedWhenTheLoopRan = -1;
+        bool posted = false;
+        QObject::connect(&rig.engine().intake(), &Intake::datagramBuffered, qApp, [&] {
+            if (std::exchange(posted, true))
+                return;
+            QMetaObject::invokeMethod(
+                qApp, [&] { bufferedWhenTheLoopRan = buffer.size(); }, Qt::QueuedConnection);
+        });
+        for (int i = 0; i < Datagrams; ++i)
+            rig.send(QByteArray::number(i));
+        QTRY_COMPARE(buffer.size(), Datagrams);
+        QVERIFY2(bufferedWhenTheLoopRan > 0 && bufferedWhenTheLoopRan < Datagrams,
+                 qPrintable(QString::number(bufferedWhenTheLoopRan)));
+        QCOMPARE(buffer.first(), QStringLiteral("0"));
+        QCOMPARE(buffer.last(), QString::number(Datagrams - 1));
     }
 
     void portThatCannotBeBoundIsReported_data()

@@ -4,9 +4,11 @@
 #include "support/ScriptedDevice.h"
 #include "upload/LiveProtocol.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -35,6 +37,46 @@ struct LoopbackConnection
         peer = server.nextPendingConnection();
         return peer != nullptr;
     }
+};
+
+// A live server on its own thread that answers the first request line with
+// `reply`, `chunk` bytes at a time, `pauseMs` apart.
+class SlowReplyServer : public QThread
+{
+public:
+    SlowReplyServer(QByteArray reply, int chunk, int pauseMs)
+        : m_reply(std::move(reply))
+        , m_chunk(chunk)
+        , m_pauseMs(pauseMs)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.moveToThread(this);
+    }
+    ~SlowReplyServer() override { wait(); }
+    quint16 port() const { return m_server.serverPort(); }
+
+protected:
+    void run() override
+    {
+        if (!m_server.waitForNewConnection(5000))
+            return;
+        std::unique_ptr<QTcpSocket> peer(m_server.nextPendingConnection());
+        while (!peer->canReadLine() && peer->waitForReadyRead(5000)) {
+        }
+        for (qsizetype at = 0; at < m_reply.size(); at += m_chunk) {
+            if (at > 0)
+                QThread::msleep(ulong(m_pauseMs));
+            peer->write(m_reply.mid(at, m_chunk));
+            peer->waitForBytesWritten(1000);
+        }
+        peer->waitForReadyRead(2000); // until the client goes
+    }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+    int m_chunk;
+    int m_pauseMs;
 };
 
 ContactRecord exampleContact()
@@ -298,6 +340,41 @@ private Q_SLOTS:
         QVERIFY(protocol.ReadJsonLine(line));
         QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
         QVERIFY(!protocol.ReadJsonLine(line));
+    }
+
+    // The read time-out bounds each wait for more bytes, not the whole line:
+    // a reply that keeps coming is read however long it takes in all.
+    void readTimeOutBoundsEachWait_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("a byte at a time, 6 x the time-out in all") << ShortReadTimeoutMs / 3 << true;
+        QTest::newRow("one pause beyond the time-out") << ShortReadTimeoutMs * 3 << false;
+    }
+    void readTimeOutBoundsEachWait()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(bool, read);
+        const QByteArray reply = "{\"type\":\"qso_ok\"}\r\n"; // 19 bytes
+        const int chunk = read ? 1 : 10;
+        SlowReplyServer server(reply, chunk, pauseMs);
+        server.start();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(client.waitForConnected(2000));
+
+        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
+        QString type, code, message;
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(protocol.SendQsoJson(exampleContact(), type, code, message), read);
+        if (read) {
+            QCOMPARE(type, QStringLiteral("qso_ok"));
+            QVERIFY(took.elapsed() > 3 * ShortReadTimeoutMs);
+        } else {
+            QCOMPARE(code, QStringLiteral("NO_RESPONSE"));
+        }
+        client.abort();
     }
 
     void noOpenConnectionIsSendFail()
