@@ -137,8 +137,13 @@ QString frequencyByBand(const QString &band)
     QString cleanBand = TextRules::upper(TextRules::trimmed(band));
     if (cleanBand == QLatin1String("70CM"))
         return QStringLiteral("430000");
-    if (cleanBand.endsWith(QLatin1Char('M')))
+    const bool metreName = cleanBand.endsWith(QLatin1Char('M'));
+    if (metreName)
         cleanBand.chop(1);
+    // The table lists "10" as 10.1 MHz, as contest loggers give bands in MHz;
+    // a metre name of 10 is the 10 m band.
+    if (metreName && cleanBand == QLatin1String("10"))
+        return QStringLiteral("28000");
     // Loggers on a comma-locale machine write the band in MHz with a comma.
     cleanBand.replace(QLatin1Char(','), QLatin1Char('.'));
 

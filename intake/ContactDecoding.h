@@ -41,4 +41,5 @@ bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString
 QString getTagValue(QStringView str, const QString &tagName);
 
 // Band name or band in MHz to the band's frequency in kHz; empty when unknown.
+// "10" is 10.1 MHz, "10m" the 10 m band.
 QString frequencyByBand(const QString &band);
