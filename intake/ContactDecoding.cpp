@@ -69,6 +69,20 @@ bool IsXmlContactInfo(QStringView S)
            TextRules::startsWithNoCase(TextRules::trimmed(S), u"<?XML");
 }
 
+QString xmlRootName(QStringView S)
+{
+    QXmlStreamReader reader(S.toString());
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            return reader.qualifiedName().toString();
+        if (token == QXmlStreamReader::DTD)
+            return {};
+    }
+    return {};
+}
+
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName)
 {
     for (const XmlContactDocument::Child &child : Doc.children) {
