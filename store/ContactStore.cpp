@@ -13,7 +13,7 @@ const QString NewestOfSql = QStringLiteral(
     "FROM [logs]\n"
     "WHERE TRIM([from],' '||char(9))=:CALLSIGN\n"
     "ORDER BY [id] DESC\n"
-    "LIMIT 500");
+    "LIMIT :LIMIT");
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
 
 StoredContact storedContact(const Database::Row &row)
@@ -63,10 +63,12 @@ void insert(Database &db, const ContactRecord &record)
                         {QStringLiteral(":GRID"), record.grid}});
 }
 
-QList<StoredContact> newestOf(Database &db, const QString &callsign)
+QList<StoredContact> newestOf(Database &db, const QString &callsign, qsizetype limit)
 {
     QList<StoredContact> contacts;
-    for (const Database::Row &row : db.query(NewestOfSql, {{QStringLiteral(":CALLSIGN"), callsign}}))
+    const Database::Params params{{QStringLiteral(":CALLSIGN"), callsign},
+                                  {QStringLiteral(":LIMIT"), qint64(limit)}};
+    for (const Database::Row &row : db.query(NewestOfSql, params))
         contacts.append(storedContact(row));
     return contacts;
 }
@@ -74,6 +76,26 @@ QList<StoredContact> newestOf(Database &db, const QString &callsign)
 void remove(Database &db, qint64 id)
 {
     db.exec(DeleteSql, {{QStringLiteral(":ID"), id}});
+}
+
+qint64 waitingCount(Database &db)
+{
+    return db.query(QStringLiteral("SELECT COUNT(*) AS [waiting] FROM [logs]"))
+        .first()
+        .value(QStringLiteral("waiting"))
+        .toLongLong();
+}
+
+QList<Waiting> waitingByCallsign(Database &db)
+{
+    QList<Waiting> waiting;
+    const QList<Database::Row> rows = db.query(
+        QStringLiteral("SELECT TRIM([from],' '||char(9)) AS [callsign],COUNT(*) AS [contacts] FROM [logs] "
+                       "GROUP BY 1 ORDER BY 1"));
+    for (const Database::Row &row : rows)
+        waiting.append({row.value(QStringLiteral("callsign")).toString(),
+                        row.value(QStringLiteral("contacts")).toLongLong()});
+    return waiting;
 }
 
 } // namespace ContactStore
