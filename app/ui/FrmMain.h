@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class ClientEngine;
+class QLabel;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class StatusLamp;
@@ -28,6 +29,9 @@ public:
     QPlainTextEdit *logView() const { return Memo1; }
     StatusLamp *receivingLamp() const { return crcReceiving; }
     StatusLamp *transmittingLamp() const { return crcTransmiting; }
+    QLabel *waitingLabel() const { return m_lblWaiting; }
+    // "Corvela Client", then the waiting contacts' line.
+    QString trayTip() const;
 
     // Menu commands; the profiles and settings commands hide this window while
     // their dialog is open and show it again afterwards.
@@ -56,11 +60,13 @@ private:
     void showFromTray(bool bringToFront);
     void runModal(const std::function<void()> &opener);
     void applyAlwaysOnTop(bool onTop);
+    void showWaiting();
 
     ClientEngine &m_engine;
     QPlainTextEdit *Memo1 = nullptr;
     StatusLamp *crcReceiving = nullptr;
     StatusLamp *crcTransmiting = nullptr;
+    QLabel *m_lblWaiting = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     std::function<void()> m_openProfiles;
     std::function<void()> m_openSettings;

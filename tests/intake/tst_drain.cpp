@@ -157,6 +157,7 @@ private Q_SLOTS:
         QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))));
         QCOMPARE(rig.lines(), lines + QStringList{IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))});
         QCOMPARE(rig.rows(), rows + QList<QStringList>{sentinelFields()});
+        QTRY_COMPARE(rig.engine().waitingStatus().contacts, rows.size() + 1);
     }
 
     // The second of three records fails to store: the first one is stored once,
