@@ -4,7 +4,10 @@
 #include "ContactTexts.h"
 #include "intake/EntryMapping.h"
 
+#include <QNetworkDatagram>
+#include <QProcess>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 
@@ -328,6 +331,30 @@ private Q_SLOTS:
         QCOMPARE(mappings.size(), 1);
         QVERIFY(mappings.first().record);
         QCOMPARE(fields(*mappings.first().record), record);
+    }
+
+    // The sender tool prints what it sent; that is what arrives and is stored.
+    void senderSaysWhatItSent()
+    {
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QProcess sender;
+        sender.start(qEnvironmentVariable("CORVELA_SENDER_EXE"),
+                     {"--port", QString::number(receiver.localPort()), "--format", "xml", "--mycall", "OWN",
+                      "--call", "DX", "--band", "10m", "--mode", "SSB"});
+        QVERIFY(sender.waitForFinished(15000));
+        QCOMPARE(sender.exitCode(), 0);
+        QVERIFY(receiver.waitForReadyRead(5000) || receiver.hasPendingDatagrams());
+        const QByteArray datagram = receiver.receiveDatagram().data();
+        QCOMPARE(QString::fromUtf8(sender.readAllStandardOutput()),
+                 QStringLiteral("sent xml contact OWN x DX (10m, SSB) to 127.0.0.1:%1 (%2 bytes)\n")
+                     .arg(receiver.localPort())
+                     .arg(datagram.size()));
+        QString entry = QString::fromUtf8(datagram);
+        entry.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QCOMPARE(mappings.size(), 1);
+        QCOMPARE(mappings.first().record->frequency, QStringLiteral("28000"));
     }
 };
 
