@@ -276,8 +276,10 @@ void decodeCost(int count)
         QElapsedTimer clock;
         clock.start();
         int stored = 0;
-        for (const QString &entry : entries)
-            stored += mapEntry(entry, false).record.has_value();
+        for (const QString &entry : entries) {
+            for (const EntryMapping &mapping : mapEntry(entry, false))
+                stored += mapping.record.has_value();
+        }
         std::printf("decode and map per %s record: %.2f us (%d of %d stored)\n",
                     format == ContactFormat::Xml ? "XML" : "ADIF", clock.nsecsElapsed() / 1e3 / count, stored,
                     count);

@@ -69,6 +69,20 @@ bool IsXmlContactInfo(QStringView S)
            TextRules::startsWithNoCase(TextRules::trimmed(S), u"<?XML");
 }
 
+QString xmlRootName(QStringView S)
+{
+    QXmlStreamReader reader(S.toString());
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            return reader.qualifiedName().toString();
+        if (token == QXmlStreamReader::DTD)
+            return {};
+    }
+    return {};
+}
+
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName)
 {
     for (const XmlContactDocument::Child &child : Doc.children) {
@@ -137,8 +151,13 @@ QString frequencyByBand(const QString &band)
     QString cleanBand = TextRules::upper(TextRules::trimmed(band));
     if (cleanBand == QLatin1String("70CM"))
         return QStringLiteral("430000");
-    if (cleanBand.endsWith(QLatin1Char('M')))
+    const bool metreName = cleanBand.endsWith(QLatin1Char('M'));
+    if (metreName)
         cleanBand.chop(1);
+    // The table lists "10" as 10.1 MHz, as contest loggers give bands in MHz;
+    // a metre name of 10 is the 10 m band.
+    if (metreName && cleanBand == QLatin1String("10"))
+        return QStringLiteral("28000");
     // Loggers on a comma-locale machine write the band in MHz with a comma.
     cleanBand.replace(QLatin1Char(','), QLatin1Char('.'));
 

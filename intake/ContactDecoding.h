@@ -26,6 +26,10 @@ XmlContactDocument parseXmlContactDocument(QStringView S);
 
 bool IsXmlContactInfo(QStringView S);
 
+// The root element's name as written, namespace prefix included; empty when
+// the text reaches no start element.
+QString xmlRootName(QStringView S);
+
 // The trimmed text of the first direct child of the root named `NodeName`
 // (exact case, with or without namespace prefix); empty when absent or when
 // the document is unreadable. No value when that child holds child elements.
@@ -41,4 +45,5 @@ bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString
 QString getTagValue(QStringView str, const QString &tagName);
 
 // Band name or band in MHz to the band's frequency in kHz; empty when unknown.
+// "10" is 10.1 MHz, "10m" the 10 m band.
 QString frequencyByBand(const QString &band);

@@ -18,7 +18,7 @@ void DecodeStage::decode(const QStringList &entries, const std::atomic<bool> &de
 {
     for (qsizetype index = entries.size() - 1; index >= 0; --index) {
         DecodedEntry entry;
-        for (EntryMapping &mapping : QList<EntryMapping>{mapEntry(entries.at(index), devMode.load())}) {
+        for (EntryMapping &mapping : mapEntry(entries.at(index), devMode.load())) {
             QString line = mapping.record ? qsoLine(*mapping.record) : QString();
             entry.parts.append({std::move(mapping), std::move(line)});
         }

@@ -5,6 +5,19 @@
 #include "intake/LineGroups.h"
 #include "store/ContactStore.h"
 
+namespace {
+
+// The records' texts in the order they had in their entry.
+QString textOf(const QList<DecodedPart> &parts)
+{
+    QString text;
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+        text += part->mapping.text;
+    return text;
+}
+
+} // namespace
+
 DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode)
     : m_databasePath(std::move(databasePath))
     , m_log(log)
@@ -25,13 +38,18 @@ DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
         std::deque<DecodedEntry> batch;
         while (decoder.take(batch)) {
             for (; !batch.empty(); batch.pop_front()) {
-                for (const DecodedPart &part : batch.front().parts) {
+                QList<DecodedPart> &parts = batch.front().parts;
+                while (!parts.isEmpty()) {
+                    const DecodedPart part = parts.takeFirst();
                     for (const QString &message : part.mapping.messages)
                         lines.add(message);
                     if (part.mapping.record) {
                         inserter.insert(*part.mapping.record);
                         lines.add(part.qsoLine);
                     }
+                    // A later failure gives back only the records not yet stored.
+                    if (!parts.isEmpty())
+                        tslLocalBuff[unstored - 1] = textOf(parts);
                 }
                 --unstored;
                 lines.sendIfDue();

@@ -21,8 +21,9 @@ public:
     DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode);
 
     // Processes `tslLocalBuff` (oldest first) from the newest entry to the
-    // oldest. A store that fails ends the pass; that entry and the older ones
-    // come back in the outcome.
+    // oldest, the records of one entry newest first. A store that fails ends
+    // the pass; that entry (without its records already stored) and the older
+    // ones come back in the outcome.
     DrainOutcome run(QStringList tslLocalBuff) const;
 
 private:

@@ -6,6 +6,8 @@
 namespace {
 
 const QString DatetimeMissing = QStringLiteral("Datetime not regonized (empty)");
+const QString EndOfRecord = QStringLiteral("<EOR>");
+const QString EndOfHeader = QStringLiteral("<EOH>");
 
 // The value of the first name that gives a non-empty one.
 QString firstTagValue(const QString &str, std::initializer_list<const char *> names)
@@ -92,20 +94,63 @@ ContactRecord fromTaggedText(const QString &str, QStringList &messages)
     return record;
 }
 
-} // namespace
+// A logger's call-lookup broadcast carries a contact's elements but is none.
+bool isLookup(const QString &str)
+{
+    const QString root = xmlRootName(str);
+    const QStringView localName = QStringView(root).mid(root.lastIndexOf(QLatin1Char(':')) + 1);
+    return localName.compare(QLatin1String("lookupinfo"), Qt::CaseInsensitive) == 0;
+}
 
-EntryMapping mapEntry(const QString &str, bool devMode)
+EntryMapping mapRecord(const QString &str, bool xml, bool devMode)
 {
     EntryMapping result;
+    result.text = str;
     if (str.isEmpty() || !TextRules::containsNoCase(str, u"call"))
+        return result;
+    if (xml && isLookup(str))
         return result;
     if (devMode)
         result.messages << str << QString(48, QLatin1Char('-'));
 
-    std::optional<ContactRecord> record = IsXmlContactInfo(str)
-                                              ? fromXml(str, result.messages)
-                                              : std::optional(fromTaggedText(str, result.messages));
+    std::optional<ContactRecord> record =
+        xml ? fromXml(str, result.messages) : std::optional(fromTaggedText(str, result.messages));
     if (record && hasRequiredFields(*record))
         result.record = std::move(record);
     return result;
+}
+
+// The records of a tagged text in text order, each with its "<EOR>"; text
+// after the last "<EOR>" is a record too, so text without one is one record.
+QStringList taggedRecords(const QString &str)
+{
+    qsizetype start = 0;
+    const qsizetype headerEnd = TextRules::indexOfNoCase(str, EndOfHeader);
+    const qsizetype firstEnd = TextRules::indexOfNoCase(str, EndOfRecord);
+    if (headerEnd >= 0 && (firstEnd < 0 || headerEnd < firstEnd))
+        start = headerEnd + EndOfHeader.size();
+    QStringList records;
+    for (qsizetype end = TextRules::indexOfNoCase(str, EndOfRecord, start); end >= 0;
+         end = TextRules::indexOfNoCase(str, EndOfRecord, start)) {
+        records.append(str.mid(start, end + EndOfRecord.size() - start));
+        start = end + EndOfRecord.size();
+    }
+    if (!TextRules::trimmed(QStringView(str).mid(start)).isEmpty())
+        records.append(str.mid(start));
+    return records;
+}
+
+} // namespace
+
+QList<EntryMapping> mapEntry(const QString &str, bool devMode)
+{
+    const bool xml = IsXmlContactInfo(str);
+    const QStringList texts = xml ? QStringList{str} : taggedRecords(str);
+    QList<EntryMapping> mappings;
+    for (auto text = texts.crbegin(); text != texts.crend(); ++text) {
+        EntryMapping mapping = mapRecord(*text, xml, devMode);
+        if (mapping.record || !mapping.messages.isEmpty())
+            mappings.append(std::move(mapping));
+    }
+    return mappings;
 }

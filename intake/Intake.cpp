@@ -108,6 +108,7 @@ void Intake::passFinished(const DrainOutcome &outcome)
     }
     const bool drainPending = m_drainPending;
     m_drainPending = false;
+    Q_EMIT passEnded();
     if (m_shutDown)
         return;
     if (!outcome.unstored.isEmpty()) {

@@ -61,6 +61,8 @@ public:
 Q_SIGNALS:
     // A datagram's text was appended to the inbound buffer.
     void datagramBuffered();
+    // A drain pass ended; it may have stored contacts.
+    void passEnded();
 
 private:
     void UDPServerUDPException(const QString &AMessage);

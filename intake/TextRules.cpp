@@ -51,11 +51,16 @@ bool startsWithNoCase(QStringView text, QStringView prefix)
 
 bool containsNoCase(QStringView text, QStringView needle)
 {
-    for (qsizetype at = 0; at + needle.size() <= text.size(); ++at) {
+    return indexOfNoCase(text, needle) >= 0;
+}
+
+qsizetype indexOfNoCase(QStringView text, QStringView needle, qsizetype from)
+{
+    for (qsizetype at = qMax<qsizetype>(from, 0); at + needle.size() <= text.size(); ++at) {
         if (equalNoCaseAt(text, at, needle))
-            return true;
+            return at;
     }
-    return false;
+    return -1;
 }
 
 } // namespace TextRules

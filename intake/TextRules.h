@@ -13,5 +13,8 @@ QString upper(QStringView text);
 // Whether `text` starts with `prefix`, comparing ASCII letters without case.
 bool startsWithNoCase(QStringView text, QStringView prefix);
 bool containsNoCase(QStringView text, QStringView needle);
+// The first place of `needle` in `text` at or after `from`, ASCII letters
+// without case; -1 when absent.
+qsizetype indexOfNoCase(QStringView text, QStringView needle, qsizetype from = 0);
 
 } // namespace TextRules

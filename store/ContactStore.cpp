@@ -16,7 +16,7 @@ const QString NewestOfSql =
                    "[EXCSent],[grid],[operator]\n"
                    "FROM [logs]\n"
                    "WHERE ") +
-    TrimmedFrom + QStringLiteral("=:CALLSIGN\nORDER BY [id] DESC\nLIMIT 500");
+    TrimmedFrom + QStringLiteral("=:CALLSIGN\nORDER BY [id] DESC\nLIMIT :LIMIT");
 const QString FromIndexSql =
     QStringLiteral("CREATE INDEX IF NOT EXISTS [logs_trimmed_from] ON [logs] (") + TrimmedFrom + u')';
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
@@ -72,10 +72,12 @@ void Inserter::insert(const ContactRecord &record)
     m_statement.run();
 }
 
-QList<StoredContact> newestOf(Database &db, const QString &callsign)
+QList<StoredContact> newestOf(Database &db, const QString &callsign, qsizetype limit)
 {
     QList<StoredContact> contacts;
-    for (const Database::Row &row : db.query(NewestOfSql, {{QStringLiteral(":CALLSIGN"), callsign}}))
+    const Database::Params params{{QStringLiteral(":CALLSIGN"), callsign},
+                                  {QStringLiteral(":LIMIT"), qint64(limit)}};
+    for (const Database::Row &row : db.query(NewestOfSql, params))
         contacts.append(storedContact(row));
     return contacts;
 }
@@ -83,6 +85,26 @@ QList<StoredContact> newestOf(Database &db, const QString &callsign)
 void remove(Database &db, qint64 id)
 {
     db.exec(DeleteSql, {{QStringLiteral(":ID"), id}});
+}
+
+qint64 waitingCount(Database &db)
+{
+    return db.query(QStringLiteral("SELECT COUNT(*) AS [waiting] FROM [logs]"))
+        .first()
+        .value(QStringLiteral("waiting"))
+        .toLongLong();
+}
+
+QList<Waiting> waitingByCallsign(Database &db)
+{
+    QList<Waiting> waiting;
+    const QList<Database::Row> rows = db.query(
+        QStringLiteral("SELECT TRIM([from],' '||char(9)) AS [callsign],COUNT(*) AS [contacts] FROM [logs] "
+                       "GROUP BY 1 ORDER BY 1"));
+    for (const Database::Row &row : rows)
+        waiting.append({row.value(QStringLiteral("callsign")).toString(),
+                        row.value(QStringLiteral("contacts")).toLongLong()});
+    return waiting;
 }
 
 } // namespace ContactStore

@@ -1,11 +1,15 @@
 #pragma once
 // The statements on table [logs]: storing a decoded contact, the contacts one
-// upload cycle offers for a callsign, and the delete of an acknowledged one.
+// upload cycle offers for a callsign, the delete of an acknowledged one, and
+// how many contacts wait.
 
 #include "store/ContactRecord.h"
 #include "store/Database.h"
 
 namespace ContactStore {
+
+// How many contacts of one callsign a cycle offers at most.
+constexpr int OfferLimit = 500;
 
 // The index that serves newestOf. Not part of the schema's version: created
 // at every start when missing, and a file with it still opens in older builds.
@@ -26,10 +30,21 @@ private:
     Database::TextStatement m_statement;
 };
 
-// The newest 500 contacts whose own callsign, without blanks around it, equals
-// `callsign` exactly; newest first.
-QList<StoredContact> newestOf(Database &db, const QString &callsign);
+// The newest `limit` (500 unless told) contacts whose own callsign, without
+// blanks around it, equals `callsign` exactly; newest first.
+QList<StoredContact> newestOf(Database &db, const QString &callsign, qsizetype limit = OfferLimit);
 
 void remove(Database &db, qint64 id);
+
+// How many contacts are stored, that is, wait to be delivered.
+qint64 waitingCount(Database &db);
+
+struct Waiting
+{
+    QString callsign; // own callsign without blanks around it
+    qint64 contacts;
+};
+// The stored contacts per own callsign, by callsign.
+QList<Waiting> waitingByCallsign(Database &db);
 
 } // namespace ContactStore

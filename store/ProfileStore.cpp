@@ -41,6 +41,15 @@ QList<Login> loginsWithHash(Database &db)
     return logins;
 }
 
+QList<Login> profiles(Database &db)
+{
+    QList<Login> logins;
+    for (const Database::Row &row : db.query(QStringLiteral("SELECT [callsign],[hash] FROM [profiles]")))
+        logins.append(
+            {row.value(QStringLiteral("callsign")).toString(), row.value(QStringLiteral("hash")).toString()});
+    return logins;
+}
+
 void clearRefusedHash(Database &db, const Login &login)
 {
     db.exec(QStringLiteral("UPDATE [profiles] SET [hash]=\"\" WHERE [callsign]=:CALLSIGN AND [hash]=:HASH"),

@@ -29,6 +29,17 @@ bool sendOne(QUdpSocket &socket, const Target &target, const QByteArray &datagra
     return false;
 }
 
+// Sends one datagram and says what went where, so the operator can match it
+// with the client's activity log.
+int sendReported(QUdpSocket &socket, const Target &target, const QByteArray &datagram, const QString &what)
+{
+    if (!sendOne(socket, target, datagram))
+        return 1;
+    std::printf("sent %s to %s:%u (%lld bytes)\n", qPrintable(what), qPrintable(target.address.toString()),
+                unsigned(target.port), static_cast<long long>(datagram.size()));
+    return 0;
+}
+
 // Sends `count` distinct contacts, `rate` per second (0: as fast as possible).
 int sendBurst(QUdpSocket &socket, const Target &target, const ContactFields &fields, ContactFormat format,
               int count, double rate)
@@ -119,7 +130,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s: %s\n", qPrintable(file.fileName()), qPrintable(file.errorString()));
             return 2;
         }
-        return sendOne(socket, target, file.readAll()) ? 0 : 1;
+        return sendReported(socket, target, file.readAll(), file.fileName());
     }
     if (parser.isSet(QStringLiteral("count"))) {
         bool countOk = false;
@@ -132,5 +143,8 @@ int main(int argc, char *argv[])
         }
         return sendBurst(socket, target, fields, format, count, rate);
     }
-    return sendOne(socket, target, contactDatagram(fields, format)) ? 0 : 1;
+    const QString contact = QStringLiteral("%1 contact %2 x %3 (%4, %5)")
+                                .arg(formatName, fields.mycall, fields.call,
+                                     fields.freq.isEmpty() ? fields.band : fields.freq, fields.mode);
+    return sendReported(socket, target, contactDatagram(fields, format), contact);
 }

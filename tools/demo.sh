@@ -64,11 +64,13 @@ Corvela demo is running.
                      sed -n 's/.*"hash":"\([0-9a-f]*\)".*/\1/p')
               sqlite3 build/data.db ".parameter init" ".parameter set :HASH '$hash'" \
                 "REPLACE INTO [profiles] ([callsign],[hash]) VALUES ('DEMO1',:HASH)"
-  Contact:  send one logged contact to the client's UDP port 12060 with the sender tool:
+  Contact:  this terminal shows the client's and the server's lines, so open a SECOND terminal,
+            go to the project root and play a logging program with the sender tool:
               build/corvela-send --format xml --mycall DEMO1 --call W9XYZ --band 20m --mode CW
-            Within a few seconds the server prints "QSO DEMO1 x W9XYZ ..." and the client
-            "Contact confirmed! (DEMO1 x W9XYZ) ...".
-  Stop:     Ctrl+C (stops the client and the server).
+            It prints what it sent ("sent xml contact DEMO1 x W9XYZ (20m, CW) to 127.0.0.1:12060 ...").
+            Within a few seconds this terminal shows "QSO DEMO1 x W9XYZ ..." from the server and
+            "Contact confirmed! (DEMO1 x W9XYZ) ..." from the client.
+  Stop:     Ctrl+C here (stops the client and the server).
 
 TEXT
 wait "$client_pid" || true

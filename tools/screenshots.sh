@@ -64,6 +64,26 @@ int main(int argc, char *argv[])
 
     bool ok = save(frmMain, directory, QStringLiteral("main-window.png"));
 
+    // Contacts waiting: one confirmed, a login the server refused, a callsign without login.
+    const QString insert = QStringLiteral(
+        "INSERT INTO [logs] ([datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent]) "
+        "VALUES ('2026-11-28 14:0%1:00',:FROM,:TO,'14000','CW','599','599')");
+    for (int i = 0; i < 5; ++i)
+        engine.db().exec(insert.arg(i), {{QStringLiteral(":FROM"), i < 3 ? QStringLiteral("PY2XYZ") : QStringLiteral("DL1XYZ")},
+                                         {QStringLiteral(":TO"), QStringLiteral("W%1").arg(i)}});
+    Q_EMIT engine.uploader().contactConfirmed();
+    engine.StatusMsg(QStringLiteral("Contact confirmed! (K1ABC x W9XYZ) in 14000 (CW) at 2026-11-28 14:05:00"));
+    engine.StatusMsg(QStringLiteral("Login JSON failed (PY2XYZ): AUTH_FAILED Invalid hash"));
+    engine.StatusMsg(QStringLiteral("2 contacts of DL1XYZ wait: no login for this callsign. Add one with Profiles → Add login."));
+    engine.StatusMsg(QStringLiteral("3 contacts of PY2XYZ wait: the live server refused the login of PY2XYZ. Log in again with Profiles → Add login."));
+    engine.setReceivingLamp(Lamp::Ok);
+    engine.setTransmittingLamp(Lamp::LoginRefused);
+    engine.refreshWaiting();
+    const QSize designed = frmMain.size();
+    frmMain.resize(1180, 330);
+    ok &= save(frmMain, directory, QStringLiteral("main-window-waiting.png"));
+    frmMain.resize(designed);
+
     login.show();
     ok &= save(login, directory, QStringLiteral("login.png"));
     login.callsignBox()->setText(QStringLiteral("K1ABC"));

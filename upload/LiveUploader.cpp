@@ -13,6 +13,7 @@ LiveUploader::LiveUploader(const QString &databasePath, const QString &version, 
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &UploadWorker::statusLine, this, &LiveUploader::statusLine);
     connect(m_worker, &UploadWorker::transmittingLamp, this, &LiveUploader::transmittingLamp);
+    connect(m_worker, &UploadWorker::contactConfirmed, this, &LiveUploader::contactConfirmed);
     connect(m_worker, &UploadWorker::cycleFinished, this, [this] {
         m_isSending = false;
         Q_EMIT cycleFinished();
@@ -34,6 +35,14 @@ bool LiveUploader::startCycle()
         m_worker, [worker = m_worker, options = m_options] { worker->runCycle(options); },
         Qt::QueuedConnection);
     return true;
+}
+
+void LiveUploader::setClock(UploadClock clock)
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, clock = std::move(clock)] { worker->setClock(clock); },
+            Qt::QueuedConnection);
 }
 
 void LiveUploader::requestStop()

@@ -5,6 +5,7 @@
 
 #include "app/base/LampState.h"
 #include "upload/LiveServerOptions.h"
+#include "upload/UploadClock.h"
 
 #include <QObject>
 #include <QThread>
@@ -25,6 +26,8 @@ public:
     // Used from the next cycle on. Starts as LiveServerOptions::fromEnvironment().
     void setOptions(const LiveServerOptions &options) { m_options = options; }
     const LiveServerOptions &options() const { return m_options; }
+    // The clock of the delays the worker keeps between cycles; from the next cycle on.
+    void setClock(UploadClock clock);
 
     // True from startCycle() until cycleFinished(). Main thread only.
     bool isSending() const { return m_isSending; }
@@ -41,6 +44,8 @@ public:
 Q_SIGNALS:
     void statusLine(const QString &line);
     void transmittingLamp(Lamp::State state);
+    // The live server acknowledged a contact, which is deleted.
+    void contactConfirmed();
     void cycleFinished();
 
 private:

@@ -6,9 +6,13 @@
 #include <QNetworkProxy>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int PauseSliceMs = 50;
+// The failure lines of connecting; those of a login go by callsign and hash.
+const QString ConnectKey = QStringLiteral("connect");
 
 } // namespace
 
@@ -20,9 +24,8 @@ UploadWorker::UploadWorker(const QString &databasePath, const QString &version, 
 {
     // The line protocol is plain TCP: an HTTP proxy from the environment would break it.
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    connect(m_socket, &QAbstractSocket::connected, this, [this] { Q_EMIT transmittingLamp(Lamp::Ok); });
-    connect(m_socket, &QAbstractSocket::disconnected, this,
-            [this] { Q_EMIT transmittingLamp(Lamp::Disconnected); });
+    connect(m_socket, &QAbstractSocket::connected, this, [this] { showConnection(Lamp::Ok); });
+    connect(m_socket, &QAbstractSocket::disconnected, this, [this] { showConnection(Lamp::Disconnected); });
 }
 
 void UploadWorker::runCycle(const LiveServerOptions &options)
@@ -30,13 +33,19 @@ void UploadWorker::runCycle(const LiveServerOptions &options)
     LiveProtocol protocol(*m_socket, m_version, options.readTimeoutMs, &m_stop);
     Database db;
     try {
-        Q_EMIT transmittingLamp(protocol.connectionOpen() ? Lamp::Ok : Lamp::Disconnected);
         db.open(m_databasePath);
+        const QList<ProfileStore::Login> profiles = ProfileStore::profiles(db);
+        m_loginRefused =
+            std::any_of(profiles.cbegin(), profiles.cend(),
+                        [](const ProfileStore::Login &profile) { return profile.hash.isEmpty(); });
+        showConnection(protocol.connectionOpen() ? Lamp::Ok : Lamp::Disconnected);
         const QList<ProfileStore::Login> logins = ProfileStore::loginsWithHash(db);
         for (const ProfileStore::Login &login : logins) {
             if (m_stop.requested() || !serveProfile(db, protocol, options, login))
                 break;
         }
+        if (!m_stop.requested())
+            reportWaitingWithoutLogin(db);
     } catch (const std::exception &error) {
         Q_EMIT statusLine(QStringLiteral("- Error on send contact: ") + QString::fromStdString(error.what()));
     }
@@ -53,20 +62,26 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
         const quint16 port = options.portFor(m_devMode());
         if (!LiveSocket::connectTo(*m_socket, options.host, port, options.connectTimeoutMs, m_stop, error)) {
             if (!m_stop.requested())
-                Q_EMIT statusLine(QStringLiteral("Login: Can't connect live server: ") + error);
+                reportFailure(ConnectKey, QStringLiteral("Login: Can't connect live server: ") + error);
             return false;
         }
+        m_failureLines.cleared(ConnectKey);
     }
+    // A new login of the callsign starts its failure lines afresh.
+    const QString loginKey = login.callsign + QLatin1Char('\n') + login.hash;
     QString ErrCode;
     QString ErrMsg;
     if (!protocol.ServerLoginJson(login.hash, ErrCode, ErrMsg)) {
-        if (ErrCode == LiveCode::AuthFailed)
+        if (ErrCode == LiveCode::AuthFailed) {
             ProfileStore::clearRefusedHash(db, login);
+            m_loginRefused = true;
+        }
         LiveSocket::drop(*m_socket);
-        Q_EMIT statusLine(QStringLiteral("Login JSON failed (") + login.callsign + QStringLiteral("): ") +
-                          ErrCode + QLatin1Char(' ') + ErrMsg);
+        reportFailure(loginKey, QStringLiteral("Login JSON failed (") + login.callsign +
+                                    QStringLiteral("): ") + ErrCode + QLatin1Char(' ') + ErrMsg);
         return true;
     }
+    m_failureLines.cleared(loginKey);
     sendContacts(db, protocol, options, login);
     return true;
 }
@@ -74,9 +89,17 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
 void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
                                 const ProfileStore::Login &login)
 {
-    const QList<StoredContact> contacts = ContactStore::newestOf(db, login.callsign);
+    // Refused contacts wait out their delay without holding back the others.
+    const qint64 startMs = m_clock();
+    const QList<StoredContact> contacts =
+        ContactStore::newestOf(db, login.callsign, ContactStore::OfferLimit + m_refusals.heldCount(startMs));
+    int offered = 0;
     for (const StoredContact &stored : contacts) {
         if (m_stop.requested())
+            return;
+        if (m_refusals.isHeld(stored.id, startMs))
+            continue;
+        if (++offered > ContactStore::OfferLimit)
             return;
         const ContactRecord &qso = stored.contact;
         QString AckType;
@@ -88,19 +111,42 @@ void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const Live
         }
         if (AckType == QLatin1String("qso_ok")) {
             ContactStore::remove(db, stored.id);
+            m_refusals.forget(stored.id);
+            Q_EMIT contactConfirmed();
             Q_EMIT statusLine(QStringLiteral("Contact confirmed! (") + qso.from + QStringLiteral(" x ") +
                               qso.to + QStringLiteral(") in ") + qso.frequency + QStringLiteral(" (") +
                               qso.mode + QStringLiteral(") at ") + qso.datetime);
         } else if (AckCode == LiveCode::AuthFailed) {
             ProfileStore::clearRefusedHash(db, login);
+            m_loginRefused = true;
             LiveSocket::drop(*m_socket);
             return;
         } else {
+            m_refusals.refused(stored.id, m_clock());
             Q_EMIT statusLine(QStringLiteral("Server rejected QSO: ") + AckCode + QStringLiteral(" - ") +
                               AckMsg);
         }
         pause(options.contactPauseMs);
     }
+}
+
+void UploadWorker::showConnection(Lamp::State state)
+{
+    Q_EMIT transmittingLamp(m_loginRefused ? Lamp::LoginRefused : state);
+}
+
+void UploadWorker::reportFailure(const QString &key, const QString &line)
+{
+    if (const std::optional<QString> written = m_failureLines.failed(key, line, m_clock()))
+        Q_EMIT statusLine(*written);
+}
+
+void UploadWorker::reportWaitingWithoutLogin(Database &db)
+{
+    const QStringList lines =
+        m_noLoginNotices.lines(ContactStore::waitingByCallsign(db), ProfileStore::profiles(db), m_clock());
+    for (const QString &line : lines)
+        Q_EMIT statusLine(line);
 }
 
 void UploadWorker::pause(int milliseconds) const

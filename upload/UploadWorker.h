@@ -2,13 +2,18 @@
 // The upload cycle on the worker thread: every profile with a hash logs in on
 // the one live server connection and sends its stored contacts, newest first;
 // each acknowledged contact is deleted at once. Owns that connection, which
-// stays open across cycles and is touched only on this thread.
+// stays open across cycles and is touched only on this thread, and what the
+// cycles remember: refused contacts, repeated failures, callsigns without login.
 
 #include "app/base/LampState.h"
 #include "store/ProfileStore.h"
+#include "upload/FailureLines.h"
 #include "upload/LiveProtocol.h"
 #include "upload/LiveServerOptions.h"
+#include "upload/NoLoginNotices.h"
+#include "upload/RefusalBackoff.h"
 #include "upload/StopRequest.h"
+#include "upload/UploadClock.h"
 
 #include <QObject>
 #include <QTcpSocket>
@@ -26,10 +31,13 @@ public:
     void runCycle(const LiveServerOptions &options);
     // Thread-safe: the cycle ends after its current exchange.
     void requestStop() { m_stop.request(); }
+    // On the worker's thread, between cycles.
+    void setClock(UploadClock clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
     void statusLine(const QString &line);
     void transmittingLamp(Lamp::State state);
+    void contactConfirmed();
     void cycleFinished();
 
 private:
@@ -39,10 +47,19 @@ private:
     void sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
                       const ProfileStore::Login &login);
     void pause(int milliseconds) const;
+    // The connection's state, unless a refused login wants the operator.
+    void showConnection(Lamp::State state);
+    void reportFailure(const QString &key, const QString &line);
+    void reportWaitingWithoutLogin(Database &db);
 
     QString m_databasePath;
     QString m_version;
     std::function<bool()> m_devMode;
     QTcpSocket *m_socket;
     StopRequest m_stop;
+    UploadClock m_clock = steadyClock();
+    RefusalBackoff m_refusals;
+    FailureLines m_failureLines;
+    NoLoginNotices m_noLoginNotices;
+    bool m_loginRefused = false;
 };

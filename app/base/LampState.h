@@ -4,9 +4,10 @@
 
 namespace Lamp {
 enum State {
-    Idle,        // nothing happened yet
-    Received,    // a datagram was buffered
-    Ok,          // all well
-    Disconnected // no live server connection
+    Idle,         // nothing happened yet
+    Received,     // a datagram was buffered
+    Ok,           // all well
+    Disconnected, // no live server connection
+    LoginRefused  // the live server refused a stored login; a new one is needed
 };
 } // namespace Lamp

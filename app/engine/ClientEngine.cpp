@@ -2,6 +2,7 @@
 
 #include "app/base/Functions.h"
 #include "store/ConfigStore.h"
+#include "store/ContactStore.h"
 #include "store/DatabaseStartUp.h"
 
 namespace {
@@ -20,6 +21,10 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
     connect(&m_tmrSendLog, &QTimer::timeout, this, &ClientEngine::tmrSendLogTimer);
     connect(&m_uploader, &LiveUploader::statusLine, this, &ClientEngine::StatusMsg);
     connect(&m_uploader, &LiveUploader::transmittingLamp, this, &ClientEngine::setTransmittingLamp);
+    connect(&m_uploader, &LiveUploader::contactConfirmed, this,
+            [this] { m_waiting.lastConfirmed = QDateTime::currentDateTime(); });
+    connect(&m_uploader, &LiveUploader::cycleFinished, this, &ClientEngine::refreshWaiting);
+    connect(&m_intake, &Intake::passEnded, this, &ClientEngine::refreshWaiting);
 }
 
 ClientEngine::~ClientEngine()
@@ -36,6 +41,7 @@ void ClientEngine::startDatabase()
 {
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
     m_intake.storeSpooled();
+    refreshWaiting();
 }
 
 bool ClientEngine::doBindingUDP(QString *error)
@@ -95,6 +101,18 @@ void ClientEngine::setTransmittingLamp(Lamp::State state)
 {
     m_transmittingLamp = state;
     Q_EMIT transmittingLampChanged(state);
+}
+
+// A count that fails (the file busy beyond the time-out) keeps the last one.
+void ClientEngine::refreshWaiting()
+{
+    if (!m_db.isOpen())
+        return;
+    try {
+        m_waiting.contacts = ContactStore::waitingCount(m_db);
+    } catch (const DatabaseError &) {
+    }
+    Q_EMIT waitingChanged(m_waiting);
 }
 
 void ClientEngine::tmrSendLogTimer()

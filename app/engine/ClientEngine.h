@@ -5,6 +5,7 @@
 
 #include "app/base/ActivityLog.h"
 #include "app/base/LampState.h"
+#include "app/engine/WaitingStatus.h"
 #include "intake/Intake.h"
 #include "store/Database.h"
 #include "upload/LiveUploader.h"
@@ -54,6 +55,11 @@ public:
     void setReceivingLamp(Lamp::State state);
     void setTransmittingLamp(Lamp::State state);
 
+    // Counted on the main thread's connection after the database start-up,
+    // each drain pass and each upload cycle.
+    const WaitingStatus &waitingStatus() const { return m_waiting; }
+    void refreshWaiting();
+
     // Ends the work in order: the listener stops, buffered datagrams are
     // stored, running workers finish and are awaited, the database closes.
     // Safe to call more than once.
@@ -62,6 +68,7 @@ public:
 Q_SIGNALS:
     void receivingLampChanged(Lamp::State state);
     void transmittingLampChanged(Lamp::State state);
+    void waitingChanged(const WaitingStatus &status);
 
 private:
     void tmrSendLogTimer();
@@ -76,5 +83,6 @@ private:
     Intake m_intake;
     Lamp::State m_receivingLamp = Lamp::Idle;
     Lamp::State m_transmittingLamp = Lamp::Idle;
+    WaitingStatus m_waiting;
     bool m_shutDown = false;
 };

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -83,6 +84,12 @@ void TfrmMain::FormCreate()
     statusLayout->setContentsMargins(3, 3, 3, 3);
     statusLayout->setSpacing(10);
     statusLayout->addStretch();
+    m_lblWaiting = new QLabel(pnlStatus);
+    m_lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    QFont waitingFont = m_lblWaiting->font();
+    waitingFont.setPixelSize(11);
+    m_lblWaiting->setFont(waitingFont);
+    statusLayout->addWidget(m_lblWaiting);
     crcTransmiting = new StatusLamp(QStringLiteral("TCP (outbound)"), m_engine.transmittingLamp(), pnlStatus);
     crcReceiving = new StatusLamp(QStringLiteral("UDP (inbound)"), m_engine.receivingLamp(), pnlStatus);
     statusLayout->addWidget(crcTransmiting);
@@ -99,12 +106,26 @@ void TfrmMain::FormCreate()
     connect(&m_engine.log(), &ActivityLog::lineAdded, Memo1, &ActivityLogView::addLine);
     connect(&m_engine, &ClientEngine::receivingLampChanged, crcReceiving, &StatusLamp::setState);
     connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setState);
+    connect(&m_engine, &ClientEngine::waitingChanged, this, &TfrmMain::showWaiting);
 
     setWindowTitle(m_engine.caption());
     QApplication::setApplicationDisplayName(m_engine.caption());
     resize(571, 256);
     ShowTrayIcon();
+    showWaiting();
     HideAppOnTaskbar(this);
+}
+
+QString TfrmMain::trayTip() const
+{
+    return QStringLiteral("Corvela Client\n") + m_lblWaiting->text();
+}
+
+void TfrmMain::showWaiting()
+{
+    m_lblWaiting->setText(m_engine.waitingStatus().text());
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(trayTip());
 }
 
 void TfrmMain::ShowTrayIcon()

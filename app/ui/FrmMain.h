@@ -6,6 +6,7 @@
 
 class ActivityLogView;
 class ClientEngine;
+class QLabel;
 class QSystemTrayIcon;
 class StatusLamp;
 
@@ -28,6 +29,9 @@ public:
     ActivityLogView *logView() const { return Memo1; }
     StatusLamp *receivingLamp() const { return crcReceiving; }
     StatusLamp *transmittingLamp() const { return crcTransmiting; }
+    QLabel *waitingLabel() const { return m_lblWaiting; }
+    // "Corvela Client", then the waiting contacts' line.
+    QString trayTip() const;
 
     // Menu commands; the profiles and settings commands hide this window while
     // their dialog is open and show it again afterwards.
@@ -60,11 +64,13 @@ private:
     void showFromTray(bool bringToFront);
     void runModal(const std::function<void()> &opener);
     void applyAlwaysOnTop(bool onTop);
+    void showWaiting();
 
     ClientEngine &m_engine;
     ActivityLogView *Memo1 = nullptr;
     StatusLamp *crcReceiving = nullptr;
     StatusLamp *crcTransmiting = nullptr;
+    QLabel *m_lblWaiting = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     std::function<void()> m_openProfiles;
     std::function<void()> m_openSettings;

@@ -21,6 +21,8 @@ QColor StatusLamp::colourOf(Lamp::State state)
         return QColor::fromRgba(0xFFCBE59E);
     case Lamp::Disconnected:
         return QColor::fromRgba(0xFFA07AFF);
+    case Lamp::LoginRefused:
+        return QColor::fromRgba(0xFFFFC23D);
     }
     return {};
 }

@@ -14,7 +14,8 @@ class StatusLamp : public QWidget
 public:
     StatusLamp(const QString &hint, Lamp::State state, QWidget *parent = nullptr);
 
-    // Grey idle, red received, light green ok, violet disconnected.
+    // Grey idle, red received, light green ok, violet disconnected, amber
+    // login refused.
     static QColor colourOf(Lamp::State state);
 
     Lamp::State state() const { return m_state; }

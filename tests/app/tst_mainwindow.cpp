@@ -1,5 +1,5 @@
 // The main window headless: caption, log, start hidden, close to the tray,
-// the Exit confirmation and developer mode.
+// the Exit confirmation, developer mode and the waiting contacts' line.
 
 #include "app/ui/ActivityLogView.h"
 #include "app/ui/Confirmation.h"
@@ -8,6 +8,7 @@
 #include "support/EngineFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -140,6 +141,43 @@ private Q_SLOTS:
         QTRY_COMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
         QVERIFY(
             logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
+    }
+
+    void waitingText_data()
+    {
+        QTest::addColumn<qint64>("contacts");
+        QTest::addColumn<QDateTime>("lastConfirmed");
+        QTest::addColumn<QString>("text");
+        const QDateTime now(QDate(2026, 11, 28), QTime(14, 30, 0));
+        QTest::newRow("none") << qint64(0) << QDateTime() << "No contacts waiting · none confirmed yet";
+        QTest::newRow("one, today") << qint64(1) << now.addSecs(-600)
+                                    << "1 contact waiting · last confirmed 14:20:00";
+        QTest::newRow("many, yesterday")
+            << qint64(1234) << now.addDays(-1) << "1234 contacts waiting · last confirmed 2026-11-27 14:30";
+    }
+    void waitingText()
+    {
+        QFETCH(qint64, contacts);
+        QFETCH(QDateTime, lastConfirmed);
+        QFETCH(QString, text);
+        QCOMPARE(
+            (WaitingStatus{contacts, lastConfirmed}.text(QDateTime(QDate(2026, 11, 28), QTime(14, 30, 0)))),
+            text);
+    }
+
+    // Beside the lamps and in the tray tip, from the store's count.
+    void waitingContactsShowBesideTheLamps()
+    {
+        m_window->startUp(QString());
+        QCOMPARE(m_window->waitingLabel()->text(),
+                 QStringLiteral("No contacts waiting · none confirmed yet"));
+        QVERIFY(m_window->waitingLabel()->isVisible());
+        for (int i = 0; i < 2; ++i)
+            engine().db().exec(QStringLiteral("INSERT INTO [logs] ([from],[to]) VALUES ('K1ABC','W1')"));
+        engine().refreshWaiting();
+        QCOMPARE(m_window->waitingLabel()->text(), QStringLiteral("2 contacts waiting · none confirmed yet"));
+        QCOMPARE(m_window->trayTip(),
+                 QStringLiteral("Corvela Client\n2 contacts waiting · none confirmed yet"));
     }
 
     void ctrlF1EnablesDeveloperMode()

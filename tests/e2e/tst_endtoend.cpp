@@ -6,7 +6,6 @@
 #include "support/LocalServerProcess.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
@@ -113,13 +112,11 @@ private Q_SLOTS:
         QVERIFY(runSender(
             {QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--call"), RefusedCall}));
 
-        // The refused contact is stored last, so a cycle that offers it alone
-        // had nothing else left to deliver.
-        const QRegularExpression idleCycle(
-            QStringLiteral("LOGIN %1 [^\\n]*\\nREFUSED %1 x %2 [^\\n]*\\nLOGIN %1 ")
-                .arg(Account, RefusedCall));
-        QTRY_VERIFY2_WITH_TIMEOUT(server.output().contains(idleCycle),
-                                  qPrintable(client.output().right(2000)), 45000);
+        // The refused contact waits out its delay while the others go.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            server.output().contains(QStringLiteral("REFUSED %1 x %2 ").arg(Account, RefusedCall)) &&
+                workedCalls(storedContactsOfAccount(client.databasePath())) == QSet<QString>{RefusedCall},
+            qPrintable(client.output().right(2000)), 45000);
         QVERIFY(client.output().contains(
             QStringLiteral("] Server rejected QSO: %1 - Contact refused on purpose\n").arg(RefusalCode)));
         QCOMPARE(workedCalls(storedContactsOfAccount(client.databasePath())), QSet<QString>{RefusedCall});

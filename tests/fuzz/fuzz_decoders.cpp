@@ -19,15 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     entry.remove(QLatin1Char('\r'));
     entry.remove(QLatin1Char('\n'));
 
-    const EntryMapping mapping = mapEntry(entry, devMode);
-    if (mapping.record) {
-        if (!hasRequiredFields(*mapping.record))
+    for (const EntryMapping &mapping : mapEntry(entry, devMode)) {
+        if (mapping.record) {
+            if (!hasRequiredFields(*mapping.record))
+                __builtin_trap();
+            if (!qsoLine(*mapping.record).contains(QStringLiteral(" - QSO: [")))
+                __builtin_trap();
+        }
+        if (devMode && !mapping.messages.isEmpty() && mapping.messages.first() != mapping.text)
             __builtin_trap();
-        if (!qsoLine(*mapping.record).contains(QStringLiteral(" - QSO: [")))
+        if (!entry.contains(mapping.text))
             __builtin_trap();
     }
-    if (devMode && !mapping.messages.isEmpty() && mapping.messages.first() != entry)
-        __builtin_trap();
 
     QString myCall, call, mode, band, timeStamp, snt, rcv, grid, operatorCall;
     if (ParseContactInfoXML(entry, myCall, call, mode, band, timeStamp, snt, rcv, grid, operatorCall) &&

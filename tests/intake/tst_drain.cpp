@@ -1,5 +1,6 @@
 // The drain of the inbound buffer into logs through the real path: datagram,
-// listener, buffer, drain pass, row and QSO line.
+// listener, buffer, drain pass, row and QSO line; the captured samples and
+// the field shapes (lookups, several records, band names).
 
 #include "IntakeRig.h"
 #include "intake/ContactDecoding.h"
@@ -122,6 +123,66 @@ private Q_SLOTS:
         const QList<QStringList> rows = rig.rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE((QStringList{rows[0][3], rows[1][3], rows[2][3]}), (QStringList{"C", "B", "A"}));
+    }
+
+    // Datagram shapes from the field: a call lookup, a header with two
+    // records, a 10 m contact given by band name only. The sentinel goes first.
+    void fieldDatagrams_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::newRow("lookup") << "n1mm_lookupinfo.xml" << QStringList{} << QList<QStringList>{};
+        QTest::newRow("two records")
+            << "wsjtx_two_records.adi"
+            << QStringList{" - QSO: [2019-05-02 12:48:12] K1ABC  (7.048500  - FT8 ) RST -11 /-07 ",
+                           " - QSO: [2019-05-02 12:45:24] AA8SW  (7.048500  - FT8 ) RST +0 /-13 "}
+            << QList<QStringList>{{"", "2019-05-02 12:48:12", "SQ8BWM ", "K1ABC ", "7.048500 ", "FT8 ",
+                                   "-11 ", "-07 ", "", "", "", ""},
+                                  {"", "2019-05-02 12:45:24", "SQ8BWM ", "AA8SW ", "7.048500 ", "FT8 ", "+0 ",
+                                   "-13 ", "", "", "W4GR ", "EM79 "}};
+        QTest::newRow("10 m by band name")
+            << "band_only_10m.adi"
+            << QStringList{" - QSO: [2026-11-07 14:15:30] PY2XX  (28000 - FT8 ) RST -09 /-05 "}
+            << QList<QStringList>{{"", "2026-11-07 14:15:30", "SQ8BWM ", "PY2XX ", "28000", "FT8 ", "-09 ",
+                                   "-05 ", "", "", "", ""}};
+    }
+    void fieldDatagrams()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<QStringList>, rows);
+        QFile datagram(QDir(TestSupport::testDataDir()).filePath(QStringLiteral("field/") + file));
+        QVERIFY(datagram.open(QIODevice::ReadOnly));
+        IntakeRig rig;
+        rig.send(IntakeRig::contact(QStringLiteral("SENTINEL")));
+        rig.send(datagram.readAll());
+        QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))));
+        QCOMPARE(rig.lines(), lines + QStringList{IntakeRig::qsoLineOf(QStringLiteral("SENTINEL"))});
+        QCOMPARE(rig.rows(), rows + QList<QStringList>{sentinelFields()});
+        QTRY_COMPARE(rig.engine().waitingStatus().contacts, rows.size() + 1);
+    }
+
+    // The second of three records fails to store: the first one is stored once,
+    // and the rest of the entry comes back without it.
+    void failureInsideAnEntryGivesBackOnlyItsUnstoredRecords()
+    {
+        IntakeRig rig;
+        rig.engine().db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON logs WHEN NEW.[to]='B' "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        const QString a = QString::fromUtf8(IntakeRig::contact(QStringLiteral("A")));
+        const QString b = QString::fromUtf8(IntakeRig::contact(QStringLiteral("B")));
+        const QString c = QString::fromUtf8(IntakeRig::contact(QStringLiteral("C")));
+        rig.send((a + b + c).toUtf8());
+        QVERIFY(rig.waitForLine(
+            QStringLiteral("Could not store 1 contact (refused by test); they wait for the next attempt")));
+        rig.engine().db().exec(QStringLiteral("DROP TRIGGER refuse"));
+        QVERIFY(rig.waitForRows(3));
+        QStringList calls;
+        for (const QStringList &row : rig.rows())
+            calls << row[3];
+        QCOMPARE(calls, (QStringList{"C", "B", "A"}));
+        QCOMPARE(rig.lines().count(IntakeRig::qsoLineOf(QStringLiteral("C"))), 1);
     }
 
     void callsignsSpelledLikeColumnsAreStoredAsText()

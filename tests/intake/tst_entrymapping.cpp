@@ -1,10 +1,13 @@
-// The mapping of one buffered entry onto a contact record, its messages and
-// its " - QSO: [" line.
+// The mapping of one buffered entry onto contact records (lookups, several
+// records in one text, band names), their messages and the " - QSO: [" line.
 
 #include "ContactTexts.h"
 #include "intake/EntryMapping.h"
 
+#include <QNetworkDatagram>
+#include <QProcess>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 
@@ -133,7 +136,9 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         QFETCH(QStringList, record);
         QFETCH(QStringList, messages);
-        const EntryMapping mapping = mapEntry(entry, false);
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QVERIFY(mappings.size() <= 1);
+        const EntryMapping mapping = mappings.value(0);
         QCOMPARE(mapping.messages, messages);
         QCOMPARE(mapping.record.has_value(), stored);
         if (stored)
@@ -143,10 +148,126 @@ private Q_SLOTS:
     void devModeWritesEntryAndRulerFirst()
     {
         const QString entry = QStringLiteral("<call:2>DX");
-        const EntryMapping mapping = mapEntry(entry, true);
-        QCOMPARE(mapping.messages,
+        const QList<EntryMapping> mappings = mapEntry(entry, true);
+        QCOMPARE(mappings.size(), 1);
+        QCOMPARE(mappings.first().messages,
                  (QStringList{entry, QString(48, QLatin1Char('-')), Datetime, From, Mode, Frequency}));
-        QVERIFY(mapEntry(QStringLiteral("no contact here"), true).messages.isEmpty());
+        QVERIFY(mapEntry(QStringLiteral("no contact here"), true).isEmpty());
+    }
+
+    // A call lookup carries every element of a contact, but nobody logged it.
+    void lookupIsNoContact_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("lookupinfo") << "lookupinfo" << false;
+        QTest::newRow("other letter case") << "LookupInfo" << false;
+        QTest::newRow("with a prefix") << "n1:lookupinfo" << false;
+        QTest::newRow("contactinfo") << "contactinfo" << true;
+        QTest::newRow("contactreplace (an edit)") << "contactreplace" << true;
+        QTest::newRow("lookup") << "lookup" << true;
+    }
+    void lookupIsNoContact()
+    {
+        QFETCH(QString, root);
+        QFETCH(bool, stored);
+        const QString entry = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\t<") + root +
+                              QStringLiteral(">\t<app>N1MM</app>\t<contestname>CQWWCW</contestname>") +
+                              XmlContact + QStringLiteral("<countryprefix>DL</countryprefix>\t</") + root +
+                              QLatin1Char('>');
+        for (const bool devMode : {false, true}) {
+            const QList<EntryMapping> mappings = mapEntry(entry, devMode);
+            QCOMPARE(mappings.size(), stored ? 1 : 0);
+            if (stored)
+                QCOMPARE(mappings.first().record->to, QStringLiteral("DXCALL"));
+        }
+    }
+
+    // Each record reads only its own tags; the last one in the text is the newest.
+    void severalRecords_data()
+    {
+        QTest::addColumn<QString>("entry");
+        // Per mapping, newest first: worked callsign (empty: dropped), grid, messages.
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("grids");
+        QTest::addColumn<QList<QStringList>>("messages");
+
+        const QString first = AdifBase + QStringLiteral("<gridsquare:4>FN42<operator:2>OP");
+        const QString second =
+            QString(AdifBase).replace(QStringLiteral("<call:2>DX"), QStringLiteral("<call:3>DX2"));
+        QTest::newRow("two records, the second without grid")
+            << first + "<eor>" + second + "<eor>" << QStringList{"DX2", "DX"} << QStringList{"", "FN42"}
+            << QList<QStringList>{{}, {}};
+        QTest::newRow("any letter case, blanks around")
+            << first + " <EoR> " + second + " <EOR>\t" << QStringList{"DX2", "DX"} << QStringList{"", "FN42"}
+            << QList<QStringList>{{}, {}};
+        QTest::newRow("text after the last end of record")
+            << first + "<EOR>" + second << QStringList{"DX2", "DX"} << QStringList{"", "FN42"}
+            << QList<QStringList>{{}, {}};
+        QTest::newRow("a header is no record")
+            << "Log of HDR <mycall:3>HDR<call:3>HDR<gridsquare:4>JJ00<EOH>" + second + "<EOR>"
+            << QStringList{"DX2"} << QStringList{""} << QList<QStringList>{{}};
+        QTest::newRow("a header and one record without end")
+            << "<programid:6>LOGGER<mycall:3>HDR<eoh>" + second << QStringList{"DX2"} << QStringList{""}
+            << QList<QStringList>{{}};
+        QTest::newRow("only a header") << "<programid:6>LOGGER<mycall:3>HDR<call:1>X<eoh>" << QStringList{}
+                                       << QStringList{} << QList<QStringList>{};
+        QTest::newRow("a record without mode reports for itself")
+            << first + "<eor>" + QString(second).remove(QStringLiteral("<mode:2>CW")) + "<eor>"
+            << QStringList{"", "DX"} << QStringList{"", "FN42"} << QList<QStringList>{{Mode}, {}};
+        QTest::newRow("a record without call is left out")
+            << first + "<eor><mode:2>CW<eor>" << QStringList{"DX"} << QStringList{"FN42"}
+            << QList<QStringList>{{}};
+    }
+    void severalRecords()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, grids);
+        QFETCH(QList<QStringList>, messages);
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QCOMPARE(mappings.size(), calls.size());
+        for (qsizetype i = 0; i < mappings.size(); ++i) {
+            const EntryMapping &mapping = mappings.at(i);
+            QCOMPARE(mapping.record ? mapping.record->to : QString(), calls.at(i));
+            QCOMPARE(mapping.record ? mapping.record->grid : QString(), grids.at(i));
+            QCOMPARE(mapping.messages, messages.at(i));
+            // A record's own text, mapped alone, is the same record.
+            const QList<EntryMapping> alone = mapEntry(mapping.text, false);
+            QCOMPARE(alone.size(), 1);
+            QCOMPARE(alone.first().record.has_value(), mapping.record.has_value());
+            if (mapping.record)
+                QCOMPARE(fields(*alone.first().record), fields(*mapping.record));
+        }
+    }
+
+    // Band names the loggers send for 10 m, and the MHz band of 30 m.
+    void tenMetreBand_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("frequency");
+        const QString wsjtx = QStringLiteral("<call:5>AA8SW <gridsquare:4>EM79 <mode:3>FT8 <rst_sent:3>-13 "
+                                             "<rst_rcvd:2>+0 <qso_date:8>20190502 "
+                                             "<time_on:6>124524 <band:3>%1 <station_callsign:5>W4FAKE <eor>");
+        QTest::newRow("adif 10m") << wsjtx.arg(QStringLiteral("10m")) << "28000";
+        QTest::newRow("adif 10M") << wsjtx.arg(QStringLiteral("10M")) << "28000";
+        QTest::newRow("xml 10m") << xml(QString(XmlContact)
+                                            .replace(QStringLiteral("<band>14</band>"),
+                                                     QStringLiteral("<band>10m</band>")))
+                                 << "28000";
+        QTest::newRow("xml 10 (MHz)")
+            << xml(QString(XmlContact)
+                       .replace(QStringLiteral("<band>14</band>"), QStringLiteral("<band>10</band>")))
+            << "10100";
+    }
+    void tenMetreBand()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, frequency);
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QCOMPARE(mappings.size(), 1);
+        QVERIFY(mappings.first().record);
+        QCOMPARE(mappings.first().record->frequency, frequency);
     }
 
     void qsoLine_data()
@@ -206,9 +327,34 @@ private Q_SLOTS:
         contact.contest = QStringLiteral("CQ");
         QString entry = QString::fromUtf8(contactDatagram(contact, ContactFormat(format)));
         entry.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        const EntryMapping mapping = mapEntry(entry, false);
-        QVERIFY(mapping.record);
-        QCOMPARE(fields(*mapping.record), record);
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QCOMPARE(mappings.size(), 1);
+        QVERIFY(mappings.first().record);
+        QCOMPARE(fields(*mappings.first().record), record);
+    }
+
+    // The sender tool prints what it sent; that is what arrives and is stored.
+    void senderSaysWhatItSent()
+    {
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QProcess sender;
+        sender.start(qEnvironmentVariable("CORVELA_SENDER_EXE"),
+                     {"--port", QString::number(receiver.localPort()), "--format", "xml", "--mycall", "OWN",
+                      "--call", "DX", "--band", "10m", "--mode", "SSB"});
+        QVERIFY(sender.waitForFinished(15000));
+        QCOMPARE(sender.exitCode(), 0);
+        QVERIFY(receiver.waitForReadyRead(5000) || receiver.hasPendingDatagrams());
+        const QByteArray datagram = receiver.receiveDatagram().data();
+        QCOMPARE(QString::fromUtf8(sender.readAllStandardOutput()),
+                 QStringLiteral("sent xml contact OWN x DX (10m, SSB) to 127.0.0.1:%1 (%2 bytes)\n")
+                     .arg(receiver.localPort())
+                     .arg(datagram.size()));
+        QString entry = QString::fromUtf8(datagram);
+        entry.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QCOMPARE(mappings.size(), 1);
+        QCOMPARE(mappings.first().record->frequency, QStringLiteral("28000"));
     }
 };
 

@@ -1,11 +1,15 @@
 // The upload cycle against a scripted live server: every row of the failure
 // table, the 500-contact limit, several profiles on one connection, callsigns
-// spelled like columns, idle closes, bad replies and a stop during a cycle.
+// spelled like columns, idle closes, bad replies and a stop during a cycle;
+// over minutes of its clock: refused contacts, repeated failures and
+// contacts that no login serves.
 
 #include "UploadFixture.h"
 #include "upload/LiveUploader.h"
+#include "upload/RefusalBackoff.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,6 +48,7 @@ public:
         : uploader(fixture.databasePath(), UploadFixture::Caption, std::move(devMode))
     {
         uploader.setOptions(fixture.options());
+        uploader.setClock([this] { return clockMs.load(); });
         QObject::connect(&uploader, &LiveUploader::statusLine, &uploader,
                          [this](const QString &line) { lines.append(line); });
         QObject::connect(&uploader, &LiveUploader::transmittingLamp, &uploader,
@@ -56,6 +61,23 @@ public:
         return uploader.startCycle() && finished.wait(20000);
     }
 
+    // Cycles every 5 s of the uploader's clock for `seconds`, from its now on.
+    // Returns the lines they wrote, each with the second of its cycle.
+    QStringList runCyclesFor(int seconds)
+    {
+        QStringList written;
+        for (int second = 0; second < seconds; second += 5) {
+            const qsizetype before = lines.size();
+            if (!runCycle())
+                return written << QStringLiteral("cycle did not end");
+            for (qsizetype i = before; i < lines.size(); ++i)
+                written << QStringLiteral("%1 %2").arg(clockMs.load() / 1000).arg(lines.at(i));
+            clockMs += 5000;
+        }
+        return written;
+    }
+
+    std::atomic<qint64> clockMs{0}; // before the uploader, whose worker reads it
     LiveUploader uploader;
     QStringList lines;
     QList<Lamp::State> lamps;
@@ -110,8 +132,14 @@ private Q_SLOTS:
             QTest::newRow(name) << reply << after << qsoOk << stay << false << QStringList{line} << hashKept
                                 << 2 << false;
         };
-        login("login AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\n",
-              stay, loginFailed + QStringLiteral("AUTH_FAILED Bad hash"), false);
+        const QString revokedWait =
+            QStringLiteral("2 contacts of K1ABC wait: the live server refused the login of "
+                           "K1ABC. Log in again with Profiles → Add login.");
+        QTest::newRow("login AUTH_FAILED")
+            << QByteArray("{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\n") << stay
+            << qsoOk << stay << false
+            << QStringList{loginFailed + QStringLiteral("AUTH_FAILED Bad hash"), revokedWait} << false << 2
+            << false;
         login("login refused", "{\"type\":\"error\",\"code\":\"MAINT\",\"message\":\"Later\"}\n", stay,
               loginFailed + QStringLiteral("MAINT Later"), true);
         login("login unexpected", "{\"type\":\"LOGIN_OK\"}\n", stay,
@@ -139,8 +167,8 @@ private Q_SLOTS:
             QTest::newRow(name) << loginOk << stay << reply << after << false << lines << hashKept << left
                                 << connectionKept;
         };
-        qso("qso AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"x\"}\n", stay, {},
-            false, 2, false);
+        qso("qso AUTH_FAILED", "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"x\"}\n", stay,
+            {revokedWait}, false, 2, false);
         const QString dup = QStringLiteral("Server rejected QSO: DUP - Duplicate");
         qso("qso refused", "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n", stay,
             {dup, dup}, true, 2, true);
@@ -195,7 +223,9 @@ private Q_SLOTS:
         if (!connectionKept)
             QTRY_VERIFY(!fixture.server.isConnected(0));
 
-        // The next cycle runs normally and delivers what was kept.
+        // The next cycle, once a refused contact's delay has passed, runs
+        // normally and delivers what was kept.
+        upload.clockMs += RefusalBackoff::FirstDelayMs;
         fixture.server.setScript(FakeLiveServer::acknowledge);
         fixture.server.setCloseOnAccept(false);
         QVERIFY(upload.runCycle());
@@ -405,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.server.requests().size(), 1);
         QCOMPARE(fixture.server.connectionCount(), 1);
         QVERIFY(fixture.server.isConnected(0));
-        QCOMPARE(upload.lamps.last(), Lamp::Ok);
+        QCOMPARE(upload.lamps.last(), Lamp::LoginRefused);
     }
 
     void connectFailureEndsTheProfileLoop()
@@ -427,11 +457,179 @@ private Q_SLOTS:
 
         QVERIFY(upload.runCycle());
         QVERIFY(upload.runCycle());
-        QCOMPARE(upload.lines.size(), 2);
-        for (const QString &line : std::as_const(upload.lines))
-            QVERIFY2(matches(line, QStringLiteral("Login: Can't connect live server: *")), qPrintable(line));
+        QCOMPARE(upload.lines.size(), 1); // the second cycle repeats it: no line
+        QVERIFY2(matches(upload.lines.first(), QStringLiteral("Login: Can't connect live server: *")),
+                 qPrintable(upload.lines.first()));
+        QCOMPARE(fixture.server.requests().size(), 0);
         QCOMPARE(fixture.contactCount(), 3);
         QCOMPARE(upload.lamps, (QList<Lamp::State>{Lamp::Disconnected, Lamp::Disconnected}));
+    }
+
+    // A contact refused for good over 10 minutes of 5 s cycles: offered at
+    // 0 s, 60 s, 180 s and 420 s (one line each) instead of 120 times, while
+    // the callsign's other contacts go at once. A restart offers it at once.
+    void refusedContactWaitsAGrowingDelay()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        fixture.server.setScript([](const Request &request) {
+            if (request.object.value(QStringLiteral("to")) == QStringLiteral("W1"))
+                return Answer{"{\"type\":\"error\",\"code\":\"DUPE\",\"message\":\"Duplicate\"}\n"};
+            return FakeLiveServer::acknowledge(request);
+        });
+        const QString refused = QStringLiteral("Server rejected QSO: DUPE - Duplicate");
+        {
+            Uploader upload(fixture);
+            QCOMPARE(upload.runCyclesFor(30), QStringList{QStringLiteral("0 ") + refused});
+            fixture.addContacts(QStringLiteral("K1ABC"), 1, 2);
+            const QStringList later = upload.runCyclesFor(570);
+            QCOMPARE(later,
+                     (QStringList{QStringLiteral("30 Contact confirmed! (K1ABC x W2) in 14025 (CW) at 2"),
+                                  QStringLiteral("60 ") + refused, QStringLiteral("180 ") + refused,
+                                  QStringLiteral("420 ") + refused}));
+            QCOMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 5);
+        }
+        Uploader restarted(fixture);
+        restarted.clockMs = 600000;
+        QCOMPARE(restarted.runCyclesFor(5), QStringList{QStringLiteral("600 ") + refused});
+        QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), QStringList{QStringLiteral("1")});
+    }
+
+    void refusalDelaysDoubleToHalfAnHour()
+    {
+        RefusalBackoff backoff;
+        qint64 nowMs = 0;
+        QList<qint64> delaysMin;
+        for (int refusal = 0; refusal < 7; ++refusal) {
+            backoff.refused(7, nowMs);
+            const qint64 from = nowMs;
+            while (backoff.isHeld(7, nowMs))
+                nowMs += 1000;
+            delaysMin << (nowMs - from) / 60000;
+            QCOMPARE(backoff.heldCount(nowMs), 0);
+        }
+        QCOMPARE(delaysMin, (QList<qint64>{1, 2, 4, 8, 16, 30, 30}));
+        backoff.forget(7);
+        QVERIFY(!backoff.isHeld(7, 0));
+    }
+
+    // Refused contacts do not take the places of older ones in a cycle.
+    void refusedContactsDoNotHoldBackOlderOnes()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 502);
+        fixture.server.setScript([](const Request &request) {
+            if (request.type() == QLatin1String("qso") &&
+                request.object.value(QStringLiteral("datetime")).toString().toInt() > 2)
+                return Answer{"{\"type\":\"error\",\"code\":\"DUPE\",\"message\":\"Duplicate\"}\n"};
+            return FakeLiveServer::acknowledge(request);
+        });
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 500);
+        upload.clockMs += 5000;
+        QVERIFY(upload.runCycle());
+        const QList<Request> sent = fixture.server.requestsOfType(QStringLiteral("qso"));
+        QCOMPARE(sent.size(), 502);
+        QCOMPARE(sent.last().object.value(QStringLiteral("datetime")).toString(), QStringLiteral("1"));
+        QCOMPARE(fixture.contactCount(), 500);
+    }
+
+    // A server stopped for a minute writes one connect line, not twelve; one
+    // stopped for good writes one line per 10 minutes with the count, and a
+    // server back in between makes the next failure show at once.
+    void stoppedServerWritesItsLineOnce()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        LiveServerOptions stopped = fixture.options();
+        stopped.port = stopped.devModePort = closed.serverPort();
+        closed.close();
+        Uploader upload(fixture);
+        upload.uploader.setOptions(stopped);
+
+        const QString cannot = QStringLiteral("Login: Can't connect live server: *");
+        QStringList lines = upload.runCyclesFor(60);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(matches(lines.first(), QStringLiteral("0 ") + cannot), qPrintable(lines.first()));
+
+        upload.uploader.setOptions(fixture.options());
+        QCOMPARE(upload.runCyclesFor(5),
+                 QStringList{QStringLiteral("60 Contact confirmed! (K1ABC x W1) in 14025 (CW) at 1")});
+
+        upload.uploader.setOptions(stopped);
+        fixture.server.closeAll();
+        QTRY_COMPARE(upload.lamps.last(), Lamp::Disconnected);
+        lines = upload.runCyclesFor(605);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(matches(lines.at(0), QStringLiteral("65 ") + cannot), qPrintable(lines.at(0)));
+        QVERIFY2(matches(lines.at(1), QStringLiteral("665 ") + cannot +
+                                          QStringLiteral(" (119 more failed attempts in the last 10 min)")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(upload.lamps.last(), Lamp::Disconnected);
+    }
+
+    // A login that keeps failing the same way writes its line once; a new
+    // text, a success in between or a new login writes it again.
+    void repeatedLoginFailureWrittenOnce()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        QByteArray reply = "{\"type\":\"error\",\"code\":\"MAINT\",\"message\":\"Later\"}\n";
+        fixture.server.setScript([&reply](const Request &) { return Answer{reply}; });
+        Uploader upload(fixture);
+        const QString later = QStringLiteral("Login JSON failed (K1ABC): MAINT Later");
+        QCOMPARE(upload.runCyclesFor(15), QStringList{QStringLiteral("0 ") + later});
+        reply = "{\"type\":\"error\",\"code\":\"MAINT\",\"message\":\"Soon\"}\n";
+        QCOMPARE(upload.runCyclesFor(10),
+                 QStringList{QStringLiteral("15 Login JSON failed (K1ABC): MAINT Soon")});
+        reply = "{\"type\":\"login_ok\"}\n";
+        QCOMPARE(upload.runCyclesFor(5), QStringList{});
+        reply = "{\"type\":\"error\",\"code\":\"MAINT\",\"message\":\"Later\"}\n";
+        QCOMPARE(upload.runCyclesFor(10), QStringList{QStringLiteral("30 ") + later});
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H2"));
+        QCOMPARE(upload.runCyclesFor(5), QStringList{QStringLiteral("40 ") + later});
+    }
+
+    // Contacts no login serves: one line per callsign, again after 30 min
+    // while they wait; a revoked login shows on the lamp until a new one is stored.
+    void contactsWithoutLoginAreNamed()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addProfile(QStringLiteral("REVOKED"), QString(""));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        fixture.addContacts(QStringLiteral("DL1XYZ"), 2, 2);
+        fixture.addContacts(QStringLiteral("k1abc "), 1, 4);
+        fixture.addContacts(QStringLiteral("REVOKED"), 1, 5);
+        Uploader upload(fixture);
+
+        const QStringList named{
+            QStringLiteral(
+                "2 contacts of DL1XYZ wait: no login for this callsign. Add one with Profiles → Add "
+                "login."),
+            QStringLiteral("1 contact of REVOKED waits: the live server refused the login of REVOKED. Log in "
+                           "again with Profiles → Add login."),
+            QStringLiteral("1 contact of k1abc waits: the login K1ABC differs in letter case. Set the own "
+                           "callsign in the logging program to K1ABC.")};
+        QStringList lines = upload.runCyclesFor(1800);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.first(), QStringLiteral("0 Contact confirmed! (K1ABC x W1) in 14025 (CW) at 1"));
+        QCOMPARE(lines.mid(1), QStringList(named).replaceInStrings(QRegularExpression("^"), "0 "));
+        QCOMPARE(upload.lamps.last(), Lamp::LoginRefused);
+
+        fixture.addProfile(QStringLiteral("REVOKED"), QStringLiteral("H-NEW"));
+        lines = upload.runCyclesFor(5);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("1800 Contact confirmed! (REVOKED x W5) in 14025 (CW) at 5"));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{QStringLiteral("1800 ") + named.at(0), QStringLiteral("1800 ") + named.at(2)}));
+        QCOMPARE(upload.lamps.last(), Lamp::Ok);
     }
 
     void portFollowsDeveloperModeAtConnect()

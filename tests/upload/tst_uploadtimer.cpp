@@ -84,6 +84,27 @@ private Q_SLOTS:
         QCOMPARE(fixture.contactCount(), 1);
     }
 
+    // The status line's count follows each cycle; a confirmation sets its time.
+    void waitingCountFollowsTheCycles()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 2);
+        fixture.addContacts(QStringLiteral("NOLOGIN"), 1);
+        ClientEngine engine(fixture.databasePath());
+        engine.log().setEchoToStdout(false);
+        engine.startDatabase();
+        QCOMPARE(engine.waitingStatus().contacts, 3);
+        QVERIFY(!engine.waitingStatus().lastConfirmed.isValid());
+        engine.uploader().setOptions(fixture.options());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        engine.setUploadInterval(50);
+        engine.startUploadTimer();
+        QTRY_COMPARE(engine.waitingStatus().contacts, 1);
+        QVERIFY(engine.waitingStatus().lastConfirmed >= before);
+        engine.shutdown();
+    }
+
     // The executable itself: host from CORVELA_LIVE_HOST, fixed port 8008.
     void terminationSignalDuringACycle()
     {
