@@ -3,6 +3,8 @@
 #include "app/Functions.h"
 #include "store/DatabaseStartUp.h"
 
+#include <QDir>
+
 namespace {
 constexpr int UploadIntervalMs = 5000;
 }
@@ -33,6 +35,7 @@ void ClientEngine::StatusMsg(const QString &message)
 
 void ClientEngine::startDatabase()
 {
+    StatusMsg(QStringLiteral("Local database file: ") + QDir::toNativeSeparators(m_databasePath));
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
 }
 

@@ -8,6 +8,7 @@
 #include "app/platform/Platform.h"
 #include "app/platform/TerminationSignals.h"
 #include "dialogs/DialogsSetup.h"
+#include "store/DataLocation.h"
 #include "store/Database.h"
 
 #include <QMessageBox>
@@ -53,7 +54,14 @@ int main(int argc, char *argv[])
 
     installMessageBoxErrorReport();
     Platform::keepRunningPastFileSizeLimit();
-    ClientEngine engine(Database::defaultPath());
+    QString databasePath;
+    try {
+        databasePath = DataLocation::databasePath();
+    } catch (const DatabaseError &error) {
+        tellUser(error.message(), QMessageBox::Critical);
+        return 1;
+    }
+    ClientEngine engine(databasePath);
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);
     Platform::installTerminationHandler(&app, [] { QApplication::quit(); });

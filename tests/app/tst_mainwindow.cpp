@@ -7,6 +7,7 @@
 #include "app/StatusLamp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,8 +57,10 @@ private Q_SLOTS:
         m_window->startUp(QString());
         QVERIFY(m_window->isVisible());
         QVERIFY(m_engine->uploadTimerActive());
-        QCOMPARE(logLines().size(), 3);
-        QVERIFY(logLines().at(0).endsWith(QStringLiteral("] Local database connection established")));
+        QCOMPARE(logLines().size(), 4);
+        const QString file = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("data.db")));
+        QVERIFY(logLines().at(0).endsWith(QStringLiteral("] Local database file: ") + file));
+        QVERIFY(logLines().at(1).endsWith(QStringLiteral("] Local database connection established")));
         QCOMPARE(m_window->size(), QSize(600, 300));
     }
 
@@ -77,7 +80,19 @@ private Q_SLOTS:
         m_window->startUp(argument);
         QCOMPARE(m_window->isVisible(), visible);
         QVERIFY(m_engine->uploadTimerActive());
-        QVERIFY(logLines().first().endsWith(QStringLiteral("Local database connection established")));
+        QVERIFY(logLines().at(1).endsWith(QStringLiteral("Local database connection established")));
+    }
+
+    // The icon comes from the PNGs the package installs: a lost resource would
+    // leave the title bar and the tray without a picture.
+    void windowAndApplicationShareTheInstalledIcon()
+    {
+        const QIcon icon = m_window->windowIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        QVERIFY(!icon.pixmap(QSize(22, 22)).isNull());
+        QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
     }
 
     void closeHidesAndTheClientRuns()
