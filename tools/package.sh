@@ -8,7 +8,8 @@ root=$PWD
 bash tools/install-deps.sh >&2
 build=$root/build-package
 rm -rf "$build"
-# Debian's hardening flags, as a distribution build uses them.
+# Debian's hardening flags, all of them, as a distribution build uses them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \

@@ -85,8 +85,8 @@ run_installed() {
   "$sender" --mycall PKG1 --call W9XYZ --band 20m --mode CW
   wait_for " - QSO: ["
   local stored
-  stored=$(sqlite3 "$db" "SELECT count(*) FROM logs WHERE [from]='PKG1' AND [to]='W9XYZ'")
-  [ "$stored" = 1 ] || fail "the contact is not in $db ($stored rows)"
+  stored=$(sqlite3 "$db" "SELECT count(*) FROM logs WHERE trim([from])='PKG1' AND trim([to])='W9XYZ'")
+  [ "$stored" = 1 ] || { cat "$out" >&2; fail "the contact is not in $db ($stored rows)"; }
 
   kill -TERM "$client_pid"
   local rc=0
