@@ -180,8 +180,11 @@ void TfrmMain::MenuItem2Click()
 {
     const QString question = QStringLiteral(
         "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
+    // exit(), not quit(): quit() first asks every top-level window to close,
+    // and the tray icon's own window (XEmbed trays) or this hiding window
+    // would cancel it.
     if (Confirmation::ask(this, question, QMessageBox::No))
-        QApplication::quit();
+        QApplication::exit(0);
     else
         show();
 }

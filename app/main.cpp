@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
     ClientEngine engine(databasePath);
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);
-    Platform::installTerminationHandler(&app, [] { QApplication::quit(); });
+    // Like a confirmed Exit: leave the loop without asking the windows.
+    Platform::installTerminationHandler(&app, [] { QApplication::exit(0); });
 
     const QStringList arguments = QApplication::arguments();
     try {

@@ -116,8 +116,21 @@ private Q_SLOTS:
         QCOMPARE(quitting.size(), 0);
     }
 
+    void exitAnsweredYesEndsTheLoop_data()
+    {
+        QTest::addColumn<bool>("otherTopLevelShown");
+        QTest::newRow("main window alone") << false;
+        // An XEmbed tray (X11) shows the tray icon as a top-level widget of its
+        // own, which a polite quit() would wait for.
+        QTest::newRow("beside a tray icon window") << true;
+    }
+
     void exitAnsweredYesEndsTheLoop()
     {
+        QFETCH(bool, otherTopLevelShown);
+        QWidget trayLike(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        if (otherTopLevelShown)
+            trayLike.show();
         m_window->startUp(QString());
         QTimer::singleShot(0, this, [this] {
             Confirmation::setNextAnswer(QMessageBox::Yes);
