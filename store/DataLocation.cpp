@@ -31,7 +31,9 @@ QString besideExecutable()
 
 QString inUserDataFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The local, not the roaming, folder on Windows (a database must not roam);
+    // on Linux both are $XDG_DATA_HOME/<application name>.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty())
         throw DatabaseError(QStringLiteral("No per-user data folder is known (is HOME set?)"));
     const QFileInfo info(folder);

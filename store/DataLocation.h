@@ -13,7 +13,8 @@ QString databasePath();
 // The directory of the running executable followed by "data.db".
 QString besideExecutable();
 
-// QStandardPaths::AppDataLocation followed by "data.db". A missing folder is
+// QStandardPaths::AppLocalDataLocation ($XDG_DATA_HOME/Tarnel on Linux,
+// %LOCALAPPDATA%\Tarnel on Windows) followed by "data.db". A missing folder is
 // created with mode 0700 (its missing parents with the default mode); an
 // existing one is used as it is. Throws DatabaseError when it cannot be made.
 QString inUserDataFolder();
