@@ -180,9 +180,9 @@ void TfrmMain::MenuItem2Click()
 {
     const QString question = QStringLiteral(
         "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
-    // exit(), not quit(): quit() first asks every top-level window to close,
-    // and the tray icon's own window (XEmbed trays) or this hiding window
-    // would cancel it.
+    // exit(), not quit(): quit() first asks the top-level windows to close and
+    // gives up while one stays open, as the tray icon's own window does on
+    // XEmbed trays.
     if (Confirmation::ask(this, question, QMessageBox::No))
         QApplication::exit(0);
     else

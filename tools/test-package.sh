@@ -18,7 +18,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 fail() { echo "test-package: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+step() { echo "== $* (${SECONDS} s)"; }
 
 work=$(mktemp -d)
 client_pid=
@@ -110,4 +110,4 @@ for file in "${files[@]}"; do
   [ ! -e "$file" ] || fail "left after purge: $file"
 done
 [ ! -e /usr/share/doc/corvela-client ] || fail "left after purge: /usr/share/doc/corvela-client"
-echo "package test passed"
+echo "package test passed in ${SECONDS} s"
