@@ -8,6 +8,7 @@
 #include "app/ui/FrmMain.h"
 #include "app/ui/GuiFunctions.h"
 #include "dialogs/ui/DialogsSetup.h"
+#include "store/DataLocation.h"
 #include "store/Database.h"
 
 #include <QMessageBox>
@@ -54,12 +55,21 @@ int main(int argc, char *argv[])
     installMessageBoxErrorReport();
     Platform::keepRunningPastFileSizeLimit();
     Platform::keepRunningWithoutAReader();
-    ClientEngine engine(Database::defaultPath());
+    QString databasePath;
+    try {
+        databasePath = DataLocation::databasePath();
+    } catch (const DatabaseError &error) {
+        tellUser(error.message(), QMessageBox::Critical);
+        return 1;
+    }
+    ClientEngine engine(databasePath);
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);
+    // Like a confirmed Exit: store what waits, then leave the loop without
+    // asking the windows (quit() gives up while a tray's own window stays open).
     Platform::installTerminationHandler(&app, [&engine] {
         engine.shutdown();
-        QApplication::quit();
+        QApplication::exit(0);
     });
 
     const QStringList arguments = QApplication::arguments();

@@ -1,6 +1,5 @@
 #include "store/Database.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -32,11 +31,6 @@ struct Database::Statement
 Database::~Database()
 {
     close();
-}
-
-QString Database::defaultPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data.db");
 }
 
 void Database::open(const QString &path)

@@ -40,9 +40,6 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // The database file beside the executable.
-    static QString defaultPath();
-
     // Opens (creating when missing) and applies the connection settings:
     // locking mode NORMAL, synchronous NORMAL, journal mode WAL, busy time-out
     // 5000 ms, double-quoted text literals accepted. Throws DatabaseError.

@@ -5,6 +5,8 @@
 #include "store/ContactStore.h"
 #include "store/DatabaseStartUp.h"
 
+#include <QDir>
+
 namespace {
 constexpr int UploadIntervalMs = 5000;
 }
@@ -39,6 +41,7 @@ void ClientEngine::StatusMsg(const QString &message)
 
 void ClientEngine::startDatabase()
 {
+    StatusMsg(QStringLiteral("Local database file: ") + QDir::toNativeSeparators(m_databasePath));
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
     m_intake.storeSpooled();
     refreshWaiting();

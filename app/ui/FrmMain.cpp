@@ -10,10 +10,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -22,22 +22,14 @@
 
 namespace {
 
+// The picture of the package's icon, for the title bar and the tray alike.
 QIcon applicationIcon()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x63, 0x08, 0xC5));
-    painter.drawEllipse(1, 1, 30, 30);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(20);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("C"));
-    return QIcon(pixmap);
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString &file : sizes.entryList(QDir::Files))
+        icon.addFile(sizes.filePath(file));
+    return icon;
 }
 
 } // namespace
@@ -212,8 +204,11 @@ void TfrmMain::MenuItem2Click()
 {
     const QString question = QStringLiteral(
         "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
+    // exit(), not quit(): quit() first asks the top-level windows to close and
+    // gives up while one stays open, as the tray icon's own window does on
+    // XEmbed trays.
     if (Confirmation::ask(this, question, QMessageBox::No))
-        QApplication::quit();
+        QApplication::exit(0);
     else
         show();
 }

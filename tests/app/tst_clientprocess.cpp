@@ -20,12 +20,13 @@ private Q_SLOTS:
         QVERIFY2(client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")),
                  qPrintable(client.output() + client.errorOutput()));
         const QStringList lines = client.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         const QRegularExpression stamp(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] "));
         for (const QString &line : lines)
             QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
-        QVERIFY(lines.at(0).endsWith(QStringLiteral("] Local database connection established")));
-        QVERIFY(lines.at(1).endsWith(QStringLiteral("] Tables successfully created")));
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("] Local database file: ") + client.databasePath()));
+        QVERIFY(lines.at(1).endsWith(QStringLiteral("] Local database connection established")));
+        QVERIFY(lines.at(2).endsWith(QStringLiteral("] Tables successfully created")));
         QVERIFY(QFile::exists(client.databasePath()));
         QCOMPARE(client.terminate(), 0);
         Database db;

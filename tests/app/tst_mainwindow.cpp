@@ -8,6 +8,7 @@
 #include "support/EngineFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -59,8 +60,10 @@ private Q_SLOTS:
         m_window->startUp(QString());
         QVERIFY(m_window->isVisible());
         QVERIFY(engine().uploadTimerActive());
-        QCOMPARE(logLines().size(), 3);
-        QVERIFY(logLines().at(0).endsWith(QStringLiteral("] Local database connection established")));
+        QCOMPARE(logLines().size(), 4);
+        const QString file = QDir::toNativeSeparators(engine().databasePath());
+        QVERIFY(logLines().at(0).endsWith(QStringLiteral("] Local database file: ") + file));
+        QVERIFY(logLines().at(1).endsWith(QStringLiteral("] Local database connection established")));
         QCOMPARE(m_window->size(), QSize(600, 300));
     }
 
@@ -80,7 +83,19 @@ private Q_SLOTS:
         m_window->startUp(argument);
         QCOMPARE(m_window->isVisible(), visible);
         QVERIFY(engine().uploadTimerActive());
-        QVERIFY(logLines().first().endsWith(QStringLiteral("Local database connection established")));
+        QVERIFY(logLines().at(1).endsWith(QStringLiteral("Local database connection established")));
+    }
+
+    // The icon comes from the PNGs the package installs: a lost resource would
+    // leave the title bar and the tray without a picture.
+    void windowAndApplicationShareTheInstalledIcon()
+    {
+        const QIcon icon = m_window->windowIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+        QVERIFY(!icon.pixmap(QSize(22, 22)).isNull());
+        QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
     }
 
     void closeHidesAndTheClientRuns()
@@ -104,8 +119,21 @@ private Q_SLOTS:
         QCOMPARE(quitting.size(), 0);
     }
 
+    void exitAnsweredYesEndsTheLoop_data()
+    {
+        QTest::addColumn<bool>("otherTopLevelShown");
+        QTest::newRow("main window alone") << false;
+        // An XEmbed tray (X11) shows the tray icon as a top-level widget of its
+        // own, which a polite quit() would wait for.
+        QTest::newRow("beside a tray icon window") << true;
+    }
+
     void exitAnsweredYesEndsTheLoop()
     {
+        QFETCH(bool, otherTopLevelShown);
+        QWidget trayLike(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        if (otherTopLevelShown)
+            trayLike.show();
         m_window->startUp(QString());
         QTimer::singleShot(0, this, [this] {
             Confirmation::setNextAnswer(QMessageBox::Yes);

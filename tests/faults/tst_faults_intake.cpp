@@ -40,7 +40,7 @@ private Q_SLOTS:
         QVERIFY(head.waitForStarted());
         client.start();
         QVERIFY(head.waitForFinished(15000));
-        QVERIFY(head.readAllStandardOutput().contains("Local database connection established"));
+        QVERIFY(head.readAllStandardOutput().contains("Local database file: "));
         QVERIFY(waitForBroadcastPort(client));
 
         constexpr int Contacts = 2000;
