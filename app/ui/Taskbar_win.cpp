@@ -1,7 +1,5 @@
 #include "app/ui/Taskbar.h"
 
-#include "app/platform/win32/Win32Backend.h"
-
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -9,25 +7,22 @@
 namespace Platform {
 
 namespace {
-// Qt sets a top-level window's owner from its transient parent whenever it
-// shows the window, so the hidden owner is made that transient parent. Changing
-// a window flag (always on top) makes a new native window: it gets it again.
+// Windows gives an owned top-level window no taskbar button. Qt makes a
+// top-level window's transient parent its owner whenever it creates or shows
+// the native window, so the owner is a Qt window of its own: created, never
+// shown. (A foreign window as transient parent is dropped by Qt at show time.)
+// Changing a window flag (always on top) may give the widget a new window: it
+// gets the owner again.
 class OwnerKeeper : public QObject
 {
 public:
-    OwnerKeeper(QWidget *window, HWND owner)
+    explicit OwnerKeeper(QWidget *window)
         : QObject(window)
-        , m_ownerHandle(owner)
-        , m_owner(QWindow::fromWinId(reinterpret_cast<WId>(owner)))
     {
+        m_owner.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        m_owner.create();
         window->installEventFilter(this);
         apply(window);
-    }
-
-    ~OwnerKeeper() override
-    {
-        delete m_owner;
-        DestroyWindow(m_ownerHandle);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -41,23 +36,18 @@ private:
     void apply(QWidget *window)
     {
         QWindow *handle = window->windowHandle();
-        if (!handle || !window->internalWinId())
-            return;
-        if (handle->transientParent() != m_owner)
-            handle->setTransientParent(m_owner);
-        Win32::setOwner(reinterpret_cast<HWND>(window->internalWinId()), m_ownerHandle);
+        if (handle && handle->transientParent() != &m_owner)
+            handle->setTransientParent(&m_owner);
     }
 
-    HWND m_ownerHandle;
-    QWindow *m_owner;
+    QWindow m_owner;
 };
 } // namespace
 
 void keepOffTaskbar(QWidget *window)
 {
     window->winId();
-    if (const HWND owner = Win32::createTaskbarOwner())
-        new OwnerKeeper(window, owner);
+    new OwnerKeeper(window);
 }
 
 } // namespace Platform

@@ -1,6 +1,6 @@
 // The Qt-free Win32 back-end, run as a plain Win32 program (under Wine in CI):
 // the instance mutex across processes, the Run value, the version resource,
-// the taskbar owner and the session-end messages. Exit code: failed checks.
+// the taskbar rule and the session-end messages. Exit code: failed checks.
 
 #include "app/BuildVersion.h"
 #include "app/platform/win32/Win32Backend.h"
@@ -194,25 +194,31 @@ HWND createMainWindow(DWORD extendedStyle)
                            10, 10, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-void testTaskbarOwner()
+// The shell's rule as the black-box test's window probe applies it.
+void testTaskbarRule()
 {
-    const HWND owner = Win32::createTaskbarOwner();
-    check(owner && !IsWindowVisible(owner) && !Win32::hasTaskbarButton(owner),
-          "taskbar: hidden owner, no button");
-    for (const DWORD extendedStyle : {DWORD(0), DWORD(WS_EX_APPWINDOW)}) {
-        const HWND window = createMainWindow(extendedStyle);
-        check(window && Win32::hasTaskbarButton(window), "taskbar: a plain main window has a button");
-        Win32::setOwner(window, owner);
-        check(GetWindow(window, GW_OWNER) == owner, "taskbar: owned by the hidden window");
-        check(!Win32::hasTaskbarButton(window), "taskbar: the owned main window has no button");
-        const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-        const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
-        check((style & WS_CAPTION) == WS_CAPTION && (style & WS_MAXIMIZEBOX) &&
-                  !(extended & WS_EX_TOOLWINDOW),
-              "taskbar: the main window keeps its caption and boxes");
+    const HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+    check(owner && !Win32::hasTaskbarButton(owner), "taskbar: a hidden window has no button");
+    struct Case
+    {
+        const char *what;
+        DWORD extendedStyle;
+        bool owned;
+        bool button;
+    };
+    const Case cases[] = {
+        {"taskbar: a plain main window has a button", 0, false, true},
+        {"taskbar: an owned main window has none", 0, true, false},
+        {"taskbar: an owned app window has one", WS_EX_APPWINDOW, true, true},
+        {"taskbar: a tool window has none", WS_EX_TOOLWINDOW, false, false},
+    };
+    for (const Case &c : cases) {
+        const HWND window = createMainWindow(c.extendedStyle);
+        if (c.owned)
+            SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        check(!Win32::hasTaskbarButton(window) && GetWindow(window, GW_OWNER) == owner,
-              "taskbar: still no button when always on top");
+        check(window && Win32::hasTaskbarButton(window) == c.button, c.what);
         DestroyWindow(window);
     }
     DestroyWindow(owner);
@@ -234,7 +240,7 @@ int wmain(int argc, wchar_t *argv[])
     testInstanceMutex();
     testRunValue();
     testVersionResource();
-    testTaskbarOwner();
+    testTaskbarRule();
     testSessionEnd();
     std::printf("%d failed\n", failures);
     return failures;

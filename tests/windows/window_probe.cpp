@@ -2,7 +2,7 @@
 // black-box test. Exit code 0 when the check holds.
 //   window_probe taskbar [topmost]  the main window is shown, owned by a hidden
 //                                   window, has no taskbar button (and is on top)
-//   window_probe close TITLE        closes the first shown window named TITLE
+//   window_probe close TITLE        closes the first shown window titled exactly TITLE
 
 #include "app/platform/win32/Win32Backend.h"
 
@@ -13,7 +13,8 @@ namespace {
 
 struct Search
 {
-    std::wstring prefix;
+    std::wstring title;
+    bool wholeTitle = false; // else a prefix
     HWND found = nullptr;
 };
 
@@ -22,17 +23,19 @@ BOOL CALLBACK matchTitle(HWND window, LPARAM data)
     auto *search = reinterpret_cast<Search *>(data);
     wchar_t title[256] = {};
     GetWindowTextW(window, title, 255);
-    if (IsWindowVisible(window) && std::wstring(title).rfind(search->prefix, 0) == 0) {
+    const std::wstring text(title);
+    const bool matches = search->wholeTitle ? text == search->title : text.rfind(search->title, 0) == 0;
+    if (IsWindowVisible(window) && matches) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND waitForWindow(const std::wstring &titlePrefix)
+HWND waitForWindow(const std::wstring &title, bool wholeTitle)
 {
     for (int attempt = 0; attempt < 300; ++attempt) {
-        Search search{titlePrefix};
+        Search search{title, wholeTitle};
         EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
         if (search.found)
             return search.found;
@@ -43,7 +46,7 @@ HWND waitForWindow(const std::wstring &titlePrefix)
 
 int checkTaskbar(bool topmost)
 {
-    const HWND window = waitForWindow(L"Corvela Client v");
+    const HWND window = waitForWindow(L"Corvela Client v", false);
     if (!window) {
         std::printf("no shown main window\n");
         return 1;
@@ -64,7 +67,7 @@ int checkTaskbar(bool topmost)
 
 int closeWindow(const std::wstring &title)
 {
-    const HWND window = waitForWindow(title);
+    const HWND window = waitForWindow(title, true);
     if (!window)
         return 1;
     PostMessageW(window, WM_CLOSE, 0, 0);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Black-box test of Tarnel.exe under Wine, headless, in a fresh prefix: start,
-# data.db at schema 5, the UDP port, a contact from Linux stored, uploaded to the
-# local live server (the Linux build's corvela-localserver) and deleted on its
-# acknowledgement, a refused second instance, no taskbar button (also on top),
-# and the end of the session storing the buffer with exit code 0.
+# data.db at schema 5, the UDP port, no taskbar button, a refused second
+# instance, the end of the session storing the buffer with exit code 0, and, in
+# a second run always on top, a contact from Linux stored, uploaded to the local
+# live server (the Linux build's corvela-localserver) and deleted on its
+# acknowledgement. Every step has a deadline.
 # Needs build-win/ (tools/build-windows.sh with tests) and build/ with
 # corvela-localserver and corvela-send. Binds the client's fixed ports: run it
 # under `flock /tmp/corvela-ports.lock`.
@@ -25,83 +26,109 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT # a deadline from outside still cleans up
 
-fail() { echo "FAIL: $*" >&2; for f in "$work"/*.out "$work"/*.err; do echo "--- $f"; cat "$f"; done >&2; exit 1; }
-pass() { echo "PASS: $*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.out "$work"/*.err; do echo "--- $f"; cat "$f"; done >&2
+  exit 1
+}
+pass() { echo "PASS ($SECONDS s): $*"; }
 # wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
 wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.2; done
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
 }
-sql() { sqlite3 -cmd '.timeout 5000' "$1" "$2"; }
+# wait_exit SECONDS PID: sets `status` to the exit code of a background job,
+# or to 124 when it has not ended within SECONDS (its own `timeout` ends it).
+wait_exit() {
+  status=124
+  wait_for "$1" eval "! kill -0 $2 2>/dev/null" || return 0
+  status=0
+  wait "$2" || status=$?
+}
+# A Windows program with a deadline; its output goes to $work/NAME.out/.err.
+run() { local name=$1 seconds=$2; shift 2; timeout -k 5 "$seconds" "$@" >"$work/$name.out" 2>"$work/$name.err"; }
+start_client() { CORVELA_LIVE_HOST=127.0.0.1 run "$1" 300 wine "$app/Tarnel.exe" & }
+sql() { timeout 30 sqlite3 -cmd '.timeout 5000' "$1" "$2"; }
 udp_bound() { grep -qi ':2F1C ' /proc/net/udp; } # port 12060
 logs_with() { [ "$(sql "$app/data.db" "SELECT COUNT(*) FROM logs WHERE [from]='$1'" 2>/dev/null)" = "$2" ]; }
+send_contact() { timeout 30 "$linux/corvela-send" --format xml --band 20m --mode CW --mycall "$1" --call "$2" >/dev/null; }
+probe() { timeout -k 5 60 wine "$app/window_probe.exe" "$@"; }
 
 # The application folder as a user gets it: Tarnel.exe and the run-time files of
 # the one list, in the same layout as build-win/.
 mkdir -p "$app"
 cp "$win/Tarnel.exe" "$win/tests/windows/window_probe.exe" "$app/"
 while read -r entry; do
-  case $entry in ''|'#'*) continue ;; esac
+  case $entry in '' | '#'*) continue ;; esac
   file=${entry#*:}
-  case $file in plugins/*) relative=$(basename "$(dirname "$file")")/$(basename "$file") ;; *) relative=$(basename "$file") ;; esac
+  case $file in
+    plugins/*) relative=$(basename "$(dirname "$file")")/$(basename "$file") ;;
+    *) relative=$(basename "$file") ;;
+  esac
   mkdir -p "$(dirname "$app/$relative")"
   cp "$win/$relative" "$app/$relative"
-done < tools/windows/runtime-files.txt
+done <tools/windows/runtime-files.txt
 
-bash tools/windows/wine-prefix.sh "$WINEPREFIX"
+timeout 120 bash tools/windows/wine-prefix.sh "$WINEPREFIX"
 
-"$linux/tools/corvela-localserver" --data-dir "$work/server" --account W1WIN:wine-password >"$work/server.out" 2>&1 &
+"$linux/tools/corvela-localserver" --data-dir "$work/server" --account W1WIN:wine-password \
+  >"$work/server.out" 2>&1 &
 server_pid=$!
 wait_for 30 grep -q '^Start the client with' "$work/server.out" || fail "the local server did not start"
 hash=$(sql "$work/server/localserver.db" "SELECT hash FROM accounts WHERE callsign='W1WIN'")
 
-# First start: the database and the UDP port.
-CORVELA_LIVE_HOST=127.0.0.1 wine "$app/Tarnel.exe" >"$work/first.out" 2>"$work/first.err" &
+# First start: the database, the UDP port, the taskbar.
+start_client first
 first=$!
 wait_for 60 udp_bound || fail "Tarnel.exe did not bind UDP 12060"
 pass "Tarnel.exe started and bound UDP 12060"
 [ "$(sql "$app/data.db" 'SELECT number FROM version')" = 5 ] || fail "data.db is not at schema 5"
 pass "data.db beside Tarnel.exe at schema 5"
-wine "$app/window_probe.exe" taskbar >"$work/taskbar.out" || fail "the main window has a taskbar button"
+probe taskbar >"$work/taskbar.out" || fail "the main window has a taskbar button"
 pass "no taskbar button: $(cat "$work/taskbar.out")"
 
-# A second start in the same session is refused; its message box is closed from outside.
-wine "$app/Tarnel.exe" >"$work/second.out" 2>"$work/second.err" &
+# A second start in the same session shows the message and ends once it is
+# closed (here from outside, as the user's OK would).
+run second 60 wine "$app/Tarnel.exe" &
 second=$!
-wine "$app/window_probe.exe" close "Corvela Client" || true
-status=0; wait $second || status=$?
-[ $status = 0 ] && grep -q 'Corvela Client is already running.' "$work/second.err" \
-  || fail "second instance: exit $status"
+probe close "Corvela Client" || fail "the second instance showed no message box"
+wait_exit 30 $second
+[ "$status" = 0 ] && grep -q 'Corvela Client is already running.' "$work/second.err" ||
+  fail "second instance: exit $status"
 kill -0 $first 2>/dev/null || fail "the first instance ended with the second"
 pass "second instance says \"Corvela Client is already running.\" and ends with 0"
 
-# The end of the session ends the client in order.
-wineboot -e >/dev/null 2>&1 || true
-status=0; wait $first || status=$?
-[ $status = 0 ] || fail "session end: exit code $status"
-pass "session end: exit code 0"
+# The end of the session (WM_QUERYENDSESSION, WM_ENDSESSION) right after a
+# contact arrives, before the next drain: the contact is stored, exit code 0.
+send_contact N0NE K2XYZ
+timeout 60 wineboot -e >/dev/null 2>&1 || true
+wait_exit 30 $first
+[ "$status" = 0 ] || fail "session end: exit code $status"
+logs_with N0NE 1 || fail "the buffered contact was not stored at the end of the session"
+pass "session end stored the buffered contact and exited with 0"
 
-# Second run with a login and always on top: a contact goes to the server and is deleted.
+# Second run with a login and always on top: a contact goes to the server and
+# is deleted on its acknowledgement.
 sql "$app/data.db" "INSERT INTO profiles (callsign, hash) VALUES ('W1WIN', '$hash'); UPDATE config SET AlwaysOnTop='Y'"
-CORVELA_LIVE_HOST=127.0.0.1 wine "$app/Tarnel.exe" >"$work/run.out" 2>"$work/run.err" &
+start_client run
 client=$!
 wait_for 60 udp_bound || fail "the second run did not bind UDP 12060"
-wine "$app/window_probe.exe" taskbar topmost >"$work/taskbar.out" || fail "always on top: taskbar button or not on top"
+probe taskbar topmost >"$work/taskbar.out" || fail "always on top: taskbar button or not on top"
 pass "always on top, still no taskbar button: $(cat "$work/taskbar.out")"
-"$linux/corvela-send" --format xml --mycall W1WIN --call K1ABC --band 20m --mode CW >/dev/null
+send_contact W1WIN K1ABC
 server_has() { [ "$(sql "$work/server/localserver.db" "SELECT COUNT(*) FROM contacts WHERE [to]='K1ABC'" 2>/dev/null)" = 1 ]; }
 wait_for 60 server_has || fail "the contact did not reach the local server"
 pass "contact from Linux stored and uploaded to the local server"
 wait_for 30 logs_with W1WIN 0 || fail "the uploaded contact was not deleted"
-grep -q 'Contact confirmed! (W1WIN x K1ABC)' "$work/run.out" || fail "no confirmation line"
+wait_for 10 grep -q 'Contact confirmed! (W1WIN x K1ABC)' "$work/run.out" || fail "no confirmation line"
 pass "acknowledged contact deleted from data.db"
-
-# A contact without a login stays; the session ends right after it arrives.
-"$linux/corvela-send" --format xml --mycall N0NE --call K2XYZ --band 40m --mode SSB >/dev/null
-wait_for 10 grep -q 'UDP RECEIVED\|N0NE' "$work/run.out" || true
-wineboot -e >/dev/null 2>&1 || true
-status=0; wait $client || status=$?
-[ $status = 0 ] || fail "session end with a buffered contact: exit code $status"
-logs_with N0NE 1 || fail "the buffered contact was not stored at the end of the session"
-pass "session end stored the buffered contact and exited with 0"
+timeout 60 wineboot -e >/dev/null 2>&1 || true
+wait_exit 30 $client
+[ "$status" = 0 ] || fail "session end of the second run: exit code $status"
+pass "second run ended with the session, exit code 0"

@@ -127,32 +127,6 @@ std::wstring systemMessage(DWORD code)
     return text;
 }
 
-HWND createTaskbarOwner()
-{
-    static const wchar_t className[] = L"TarnelTaskbarOwner";
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = className;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return nullptr;
-    return CreateWindowExW(WS_EX_TOOLWINDOW, className, L"Corvela Client", WS_POPUP, 0, 0, 0, 0, nullptr,
-                           nullptr, windowClass.hInstance, nullptr);
-}
-
-void setOwner(HWND window, HWND owner)
-{
-    if (!window || !owner)
-        return;
-    // For a top-level window this slot is its owner, not a parent.
-    if (GetWindow(window, GW_OWNER) != owner)
-        SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-    if (style & WS_EX_APPWINDOW)
-        SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~LONG_PTR(WS_EX_APPWINDOW));
-}
-
 bool hasTaskbarButton(HWND window)
 {
     if (!IsWindowVisible(window) || GetAncestor(window, GA_PARENT) != GetDesktopWindow())

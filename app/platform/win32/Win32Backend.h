@@ -45,12 +45,9 @@ RegistryChange removeRunValue(HKEY root, const wchar_t *keyPath, const wchar_t *
 // The system's text for an error code.
 std::wstring systemMessage(DWORD code);
 
-// Taskbar: an owned top-level window gets no taskbar button of its own, so
-// the main window is given a hidden owner that is never shown.
-HWND createTaskbarOwner();
-void setOwner(HWND window, HWND owner);
 // The shell's rule for a taskbar button: a visible top-level window that is
-// an app window, or that is unowned and not a tool window.
+// an app window, or that is unowned and not a tool window. (The main window
+// is kept off the taskbar by a hidden owner: app/ui/Taskbar_win.cpp.)
 bool hasTaskbarButton(HWND window);
 
 // Session end: Windows asks with WM_QUERYENDSESSION and, once every program
