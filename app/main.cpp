@@ -1,9 +1,11 @@
 // Process start: single instance, the windows, the message loop, and an
 // orderly end on Exit or on a termination signal.
 
+#include "app/base/InstanceHandOver.h"
 #include "app/engine/ClientEngine.h"
 #include "app/platform/Platform.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/ui/ClientQuit.h"
 #include "app/ui/CorvelaApplication.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/GuiFunctions.h"
@@ -47,6 +49,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!instanceLock.acquired()) {
+        InstanceHandOver::askToShow(instanceLock.handOverAddress());
         tellUser(QStringLiteral("Corvela Client is already running."), QMessageBox::Information);
         return 0;
     }
@@ -56,7 +59,12 @@ int main(int argc, char *argv[])
     ClientEngine engine(Database::defaultPath());
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);
-    Platform::installTerminationHandler(&app, [] { QApplication::quit(); });
+    Platform::installTerminationHandler(&app, [] { ClientQuit::request(); });
+    InstanceHandOver handOver(instanceLock.handOverAddress());
+    QObject::connect(&handOver, &InstanceHandOver::showRequested, &frmMain, &TfrmMain::showFromTray);
+    QString handOverError;
+    if (!handOver.listen(&handOverError))
+        engine.StatusMsg(QStringLiteral("A later start cannot reach this client: ") + handOverError);
 
     const QStringList arguments = QApplication::arguments();
     try {
@@ -67,7 +75,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const int exitCode = QApplication::exec();
+    // A signal that arrived during start-up has already asked for the end.
+    const int exitCode = ClientQuit::requested() ? 0 : QApplication::exec();
     engine.shutdown();
     return exitCode;
 }

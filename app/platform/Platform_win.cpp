@@ -42,6 +42,15 @@ QString SingleInstanceLock::error() const
     return d->error;
 }
 
+// Named pipes are machine-wide: the user's session number keeps a client of
+// another session from answering; the server admits the same user only.
+QString SingleInstanceLock::handOverAddress() const
+{
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return QStringLiteral("CorvelaClient-%1-handover").arg(session);
+}
+
 FileVersion executableFileVersion()
 {
     FileVersion version;
@@ -63,9 +72,15 @@ FileVersion executableFileVersion()
     return version;
 }
 
-void openWithShell(const QString &target)
+void openWithShell(const QString &target, QObject *context,
+                   std::function<void(const QString &reason)> onFailure)
 {
-    ShellExecuteW(nullptr, L"OPEN", reinterpret_cast<LPCWSTR>(target.utf16()), L"", L"", SW_SHOWNORMAL);
+    Q_UNUSED(context);
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"OPEN", reinterpret_cast<LPCWSTR>(target.utf16()), L"", L"", SW_SHOWNORMAL));
+    // Values up to 32 are the shell's error codes.
+    if (result <= 32 && onFailure)
+        onFailure(QStringLiteral("the shell refused to open it (code %1)").arg(result));
 }
 
 // Windows has no file-size signal: a full disk is always a failed write.

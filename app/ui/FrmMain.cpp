@@ -2,6 +2,7 @@
 
 #include "app/base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
+#include "app/ui/ClientQuit.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/GuiFunctions.h"
 #include "app/ui/StatusLamp.h"
@@ -104,44 +105,48 @@ void TfrmMain::FormCreate()
     connect(&m_engine, &ClientEngine::receivingLampChanged, crcReceiving, &StatusLamp::setState);
     connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setState);
 
+    // The caption is the application's title too; it is not made the display
+    // name, which the desktop would append to every dialog's caption.
     setWindowTitle(m_engine.caption());
-    QApplication::setApplicationDisplayName(m_engine.caption());
     resize(571, 256);
     ShowTrayIcon();
     HideAppOnTaskbar(this);
 }
 
+// The icon is made whether or not a tray runs yet (a session's autostart may
+// come first): it docks as soon as a tray appears.
 void TfrmMain::ShowTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
     m_trayIcon->setToolTip(QStringLiteral("Corvela Client"));
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            showFromTray(true);
-        else if (reason == QSystemTrayIcon::DoubleClick)
-            showFromTray(false);
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            showFromTray();
     });
     m_trayIcon->show();
 }
 
-void TfrmMain::showFromTray(bool bringToFront)
+void TfrmMain::showFromTray()
 {
+    if (ClientQuit::requested())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    if (bringToFront) {
-        raise();
-        activateWindow();
-    }
+    raise();
+    activateWindow();
 }
 
 void TfrmMain::startUp(const QString &firstArgument)
 {
     m_engine.startDatabase();
-    if (firstArgument == WindowsRunSwitch)
+    if (firstArgument == WindowsRunSwitch) {
         FormShow();
-    else
-        show();
+        return;
+    }
+    // Placed before the window is first mapped: the window manager then puts
+    // the frame where every later show puts it, not the client area.
+    ErrorReport::run([this] { LoadWindowState(); });
+    show();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -160,10 +165,15 @@ void TfrmMain::FormShow()
     });
 }
 
+// The close button sends the client to the tray. With no tray to come back
+// from, the window is minimised instead, so it stays in the window list.
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    hide();
     event->ignore();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent *event)
@@ -186,8 +196,8 @@ void TfrmMain::MenuItem2Click()
     const QString question = QStringLiteral(
         "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
     if (Confirmation::ask(this, question, QMessageBox::No))
-        QApplication::quit();
-    else
+        ClientQuit::request();
+    else if (!ClientQuit::requested())
         show();
 }
 
@@ -217,7 +227,8 @@ void TfrmMain::runModal(const std::function<void()> &opener)
         return;
     hide();
     opener();
-    show();
+    if (!ClientQuit::requested())
+        show();
 }
 
 // No stored position: 600 x 300 in the middle of the primary screen. A stored

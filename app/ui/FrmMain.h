@@ -43,6 +43,11 @@ public:
     void LoadWindowState();
     void SaveWindowState();
 
+    // What a click on the tray icon and a later start of the client do: a
+    // hidden or minimised window comes back, raised and active.
+    void showFromTray();
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -53,7 +58,6 @@ private:
     void FormCreate();
     void FormShow();
     void ShowTrayIcon();
-    void showFromTray(bool bringToFront);
     void runModal(const std::function<void()> &opener);
     void applyAlwaysOnTop(bool onTop);
 

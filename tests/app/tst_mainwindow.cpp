@@ -2,6 +2,7 @@
 // the Exit confirmation and developer mode.
 
 #include "app/engine/ClientEngine.h"
+#include "app/ui/ClientQuit.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/StatusLamp.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,13 +82,19 @@ private Q_SLOTS:
         QVERIFY(logLines().first().endsWith(QStringLiteral("Local database connection established")));
     }
 
-    void closeHidesAndTheClientRuns()
+    // Headless there is no tray to come back from: the window is minimised
+    // rather than hidden (the desktop test covers the tray).
+    void closeWithoutATrayMinimisesAndTheClientRuns()
     {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         m_window->startUp(QString());
         QVERIFY(m_window->isVisible());
         m_window->close();
-        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_window->isMinimized());
         QVERIFY(m_engine->uploadTimerActive());
+        m_window->showFromTray();
+        QVERIFY(!m_window->isMinimized());
+        QVERIFY(m_window->isVisible());
     }
 
     void exitAnsweredNoKeepsRunning()
@@ -101,10 +109,14 @@ private Q_SLOTS:
         QCOMPARE(quitting.size(), 0);
     }
 
+    // Also from inside a modal loop, and with the window shown: the main
+    // window's refusal to close does not stop it.
     void exitAnsweredYesEndsTheLoop()
     {
         m_window->startUp(QString());
-        QTimer::singleShot(0, this, [this] {
+        m_window->setProfilesDialogOpener([] { QEventLoop().exec(); });
+        QTimer::singleShot(0, this, [this] { m_window->menuProfilesClick(); });
+        QTimer::singleShot(10, this, [this] {
             Confirmation::setNextAnswer(QMessageBox::Yes);
             m_window->MenuItem2Click();
         });
@@ -113,6 +125,8 @@ private Q_SLOTS:
         connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
         watchdog.start(10000);
         QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(ClientQuit::requested());
+        QVERIFY(!m_window->isVisible());
     }
 
     void logViewKeepsTheNewestLines()
