@@ -114,9 +114,12 @@ void TfrmMain::FormCreate()
 }
 
 // The icon is made whether or not a tray runs yet (a session's autostart may
-// come first): it docks as soon as a tray appears.
+// come first): it docks as soon as a tray appears. A headless run never has one.
 void TfrmMain::ShowTrayIcon()
 {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
     m_trayIcon->setToolTip(QStringLiteral("Corvela Client"));
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -46,7 +46,6 @@ public:
     // What a click on the tray icon and a later start of the client do: a
     // hidden or minimised window comes back, raised and active.
     void showFromTray();
-    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -40,6 +40,21 @@ QString xdotool(const QStringList &arguments)
     return run(QStringLiteral("xdotool"), arguments);
 }
 
+// Asks the window manager to activate `window` until it has (a window just
+// mapped may not be managed yet), then types `keys` into it.
+bool activateAndType(const QString &window, const QString &keys)
+{
+    QDeadlineTimer deadline(10000);
+    while (xdotool({QStringLiteral("getactivewindow")}) != window) {
+        if (deadline.hasExpired())
+            return false;
+        xdotool({QStringLiteral("windowactivate"), window});
+        QTest::qWait(100);
+    }
+    xdotool({QStringLiteral("key"), keys});
+    return true;
+}
+
 QString activeWindowName()
 {
     return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
@@ -51,6 +66,14 @@ QString framePosition(const QString &window)
     const QString info = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
     const QRegularExpression position(QStringLiteral("Position: (\\d+,\\d+)"));
     return position.match(info).captured(1);
+}
+
+QSize windowSize(const QString &window)
+{
+    const QString info = xdotool({QStringLiteral("getwindowgeometry"), window});
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(info);
+    return QSize(size.captured(1).toInt(), size.captured(2).toInt());
 }
 
 quint16 freeUdpPort()
@@ -130,11 +153,18 @@ private:
         if (!client->waitForOutput(QStringLiteral("Database successfully upgraded")))
             return client;
         QDeadlineTimer deadline(10000);
+        // The tray icon's window may carry the caption too: the main window
+        // is the large one.
         while (mainWindow->isEmpty() && !deadline.hasExpired()) {
-            *mainWindow = xdotool(
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(client->process().processId()), QStringLiteral("--name"),
-                 QStringLiteral("^") + QRegularExpression::escape(MainCaption) + QStringLiteral("$")});
+            const QStringList found =
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(client->process().processId()), QStringLiteral("--name"),
+                         QStringLiteral("^") + QRegularExpression::escape(MainCaption) + QStringLiteral("$")})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &window : found) {
+                if (windowSize(window).width() > 100)
+                    *mainWindow = window;
+            }
             QTest::qWait(100);
         }
         return client;
@@ -163,8 +193,7 @@ private Q_SLOTS:
         QString window;
         auto client = startClient(&window);
         QVERIFY2(!window.isEmpty(), qPrintable(client->output() + client->errorOutput()));
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                 QStringLiteral("alt+e")});
+        QVERIFY(activateAndType(window, QStringLiteral("alt+e")));
         // The question is a message box of the same caption, on top of the window.
         QDeadlineTimer deadline(10000);
         while (xdotool({QStringLiteral("getactivewindow")}) == window && !deadline.hasExpired())
@@ -202,8 +231,7 @@ private Q_SLOTS:
         QVERIFY(!window.isEmpty());
         const QString placeBefore = framePosition(window);
 
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                 QStringLiteral("alt+s")});
+        QVERIFY(activateAndType(window, QStringLiteral("alt+s")));
         QVERIFY2(waitForActiveWindow(QStringLiteral("Settings")), qPrintable(activeWindowName()));
         const QString port = QString::number(freeUdpPort());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
@@ -252,8 +280,7 @@ private Q_SLOTS:
             QTRY_VERIFY(frmMain.isMinimized());
         } else {
             // The window manager's close command, as the close button sends it.
-            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                     QString::number(frmMain.winId()), QStringLiteral("key"), QStringLiteral("alt+F4")});
+            QVERIFY(activateAndType(QString::number(frmMain.winId()), QStringLiteral("alt+F4")));
             QTRY_VERIFY(!frmMain.isVisible());
         }
         QTRY_VERIFY(!frmMain.isActiveWindow());
@@ -293,8 +320,7 @@ private Q_SLOTS:
         QString window;
         auto client = startClient(&window);
         QVERIFY(!window.isEmpty());
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                 QStringLiteral("alt+F4")});
+        QVERIFY(activateAndType(window, QStringLiteral("alt+F4")));
         QTRY_VERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
                         .contains(QStringLiteral("Iconic")));
         QVERIFY(client->process().state() == QProcess::Running);
