@@ -56,6 +56,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# libxkbcommon-x11 hands strndup() a buffer without a terminating zero, which
+# ASan's strict string checks report; the X libraries are not ours to check.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"
+fi
 export CORVELA_TRAY_COMMAND="$tray"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$scratch/runtime"
