@@ -1,9 +1,11 @@
 // Process start: single instance, the windows, the message loop, and an
 // orderly end on Exit or on a termination signal.
 
+#include "app/base/InstanceHandOver.h"
 #include "app/engine/ClientEngine.h"
 #include "app/platform/Platform.h"
 #include "app/platform/TerminationSignals.h"
+#include "app/ui/ClientQuit.h"
 #include "app/ui/CorvelaApplication.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/GuiFunctions.h"
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!instanceLock.acquired()) {
+        InstanceHandOver::askToShow(instanceLock.handOverAddress());
         tellUser(QStringLiteral("Corvela Client is already running."), QMessageBox::Information);
         return 0;
     }
@@ -65,12 +68,18 @@ int main(int argc, char *argv[])
     ClientEngine engine(databasePath);
     TfrmMain frmMain(engine);
     DialogsSetup dialogs(engine, frmMain);
-    // Like a confirmed Exit: store what waits, then leave the loop without
-    // asking the windows (quit() gives up while a tray's own window stays open).
+    // Like a confirmed Exit. The buffer is stored before the loop is left:
+    // at the end of a Windows session the process may end as soon as the
+    // handler returns.
     Platform::installTerminationHandler(&app, [&engine] {
         engine.shutdown();
-        QApplication::exit(0);
+        ClientQuit::request();
     });
+    InstanceHandOver handOver(instanceLock.handOverAddress());
+    QObject::connect(&handOver, &InstanceHandOver::showRequested, &frmMain, &TfrmMain::showFromTray);
+    QString handOverError;
+    if (!handOver.listen(&handOverError))
+        engine.StatusMsg(QStringLiteral("A later start cannot reach this client: ") + handOverError);
 
     const QStringList arguments = QApplication::arguments();
     try {
@@ -81,7 +90,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const int exitCode = QApplication::exec();
+    // A signal that arrived during start-up has already asked for the end.
+    const int exitCode = ClientQuit::requested() ? 0 : QApplication::exec();
     engine.shutdown();
     return exitCode;
 }

@@ -3,9 +3,11 @@
 # PNG files under docs/screenshots/. A small Qt program linked against the
 # client's libraries is built in build-screenshots/ and run headless
 # (offscreen platform, QWidget::grab: client areas without the desktop's frames).
-# Then main-window-live.png: the real client under Xvfb beside the local server,
-# after a few contacts went through it (needs xvfb-run, ImageMagick's import,
-# sqlite3, and the fixed ports 8008 and UDP 12060 free).
+# Then the *-live.png files: the real client under Xvfb with openbox and a tray,
+# beside the local server, after a few contacts went through it: the main
+# window and each dialog with the window manager's frame and caption (needs
+# xvfb-run, openbox, trayer, xdotool, ImageMagick's import, sqlite3, and the
+# fixed ports 8008 and UDP 12060 free).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$root/build-screenshots"
@@ -108,17 +110,19 @@ QT_QPA_PLATFORM=offscreen "$work/build/screenshots" "$out"
 
 cat > "$work/live.sh" <<'EOF'
 #!/usr/bin/env bash
-# Runs inside Xvfb: the local server, the real client, contacts from the
-# sender, then a grab of the client's window.
+# Runs inside Xvfb: a window manager and a tray, the local server, the real
+# client, contacts from the sender, then grabs of the client's windows.
 set -euo pipefail
 bin="$1"
-picture="$2"
+out="$2"
 scratch="$(mktemp -d)"
 server_pid=""
 client_pid=""
+desktop_pids=()
 stop() {
   [ -z "$client_pid" ] || { kill -TERM "$client_pid" 2>/dev/null || true; wait "$client_pid" || true; }
   [ -z "$server_pid" ] || { kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" || true; }
+  for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap stop EXIT
@@ -133,6 +137,11 @@ wait_for() {
   echo "No \"$2\" in $1 within 30 s" >&2
   return 1
 }
+
+openbox --sm-disable >/dev/null 2>&1 &
+desktop_pids+=($!)
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
+desktop_pids+=($!)
 
 "$bin/tools/corvela-localserver" --data-dir "$scratch/server" --dev-port 0 --web-port 0 \
   --account K1ABC:screenshot --refuse-call UA9XX:DUPE >"$scratch/server.log" 2>&1 &
@@ -169,8 +178,37 @@ send --call VK2AB --band 80m --mode SSB --snt 59 --rcv 59
 wait_for "$scratch/client.log" 'Contact confirmed! (K1ABC x VK2AB)'
 wait_for "$scratch/client.log" 'Server rejected QSO: DUPE'
 sleep 1 # the last lines reach the window's log at its next repaint
-window="$(xwininfo -root -tree | awk '/"Corvela Client v.*\("Tarnel"/ {print $1; exit}')"
-import -window "$window" "$picture"
-echo "wrote $picture"
+window="$(xdotool search --onlyvisible --pid "$client_pid" --name '^Corvela Client v')"
+# Grabs the active window, with its frame, once its caption is $1.
+grab() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow getwindowname)" = "$1" ] && break
+    sleep 0.1
+  done
+  sleep 0.5 # the first paint
+  import -frame -window "$(xdotool getactivewindow)" "$out/$2"
+  echo "wrote $out/$2"
+}
+xdotool windowactivate --sync "$window"
+grab "$(xdotool getwindowname "$window")" main-window-live.png
+xdotool key alt+s
+grab Settings settings-live.png
+xdotool key Escape
+xdotool windowactivate --sync "$window" key alt+p
+grab Profiles profiles-live.png
+# The login dialog has no frame and no caption of its own.
+xdotool key alt+a
+sleep 1
+login="$(xdotool getactivewindow)"
+import -window "$login" "$out/login-live.png"
+echo "wrote $out/login-live.png"
+# "Create account" where the desktop has no browser: the address to open by hand.
+xdotool mousemove --window "$login" 270 452 click 1
+sleep 1
+import -window "$login" "$out/login-link-live.png"
+echo "wrote $out/login-link-live.png"
+xdotool key Escape
+sleep 0.5
+xdotool key Escape
 EOF
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/live.sh" "$work/build" "$out/main-window-live.png"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/live.sh" "$work/build" "$out"

@@ -18,7 +18,8 @@ QString applicationCaption()
     return QStringLiteral("Corvela Client v%1.%2").arg(major).arg(minor);
 }
 
-void ExecuteCmd(const QString &sCommand)
+void ExecuteCmd(const QString &sCommand, QObject *context,
+                std::function<void(const QString &reason)> onFailure)
 {
-    Platform::openWithShell(sCommand);
+    Platform::openWithShell(sCommand, context, std::move(onFailure));
 }

@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace Platform {
 
@@ -22,6 +25,9 @@ public:
     bool acquired() const;
     // Why the lock could not be created at all (empty when it was).
     QString error() const;
+    // The local-socket address beside the lock, private to the same user and
+    // session, on which the running client hears a later start.
+    QString handOverAddress() const;
 
 private:
     struct Impl;
@@ -39,8 +45,11 @@ struct FileVersion
 // The four numbers of the running executable's file version.
 FileVersion executableFileVersion();
 
-// Asks the desktop to open a URL or a document; the outcome is not reported.
-void openWithShell(const QString &target);
+// Asks the desktop to open a URL or a document. When the desktop's opener
+// cannot be started or reports a failure, `onFailure` runs on the thread of
+// `context` with the reason (never after `context` is gone).
+void openWithShell(const QString &target, QObject *context = nullptr,
+                   std::function<void(const QString &reason)> onFailure = {});
 
 // A write beyond the file-size limit fails with an error instead of ending the
 // process: a full store then fails an insert, and the contacts wait in memory.

@@ -47,6 +47,7 @@ struct SingleInstanceLock::Impl
     int fd = -1;
     bool acquired = false;
     QString error;
+    QString path;
 };
 
 SingleInstanceLock::SingleInstanceLock(const QString &name)
@@ -56,6 +57,7 @@ SingleInstanceLock::SingleInstanceLock(const QString &name)
     if (folder.isEmpty())
         return;
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    d->path = path;
     d->fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (d->fd < 0) {
         d->error = QStringLiteral("Cannot open the instance lock %1: %2")
@@ -81,14 +83,45 @@ QString SingleInstanceLock::error() const
     return d->error;
 }
 
+QString SingleInstanceLock::handOverAddress() const
+{
+    QString address = d->path;
+    address.chop(int(qstrlen(".lock")));
+    return address + QStringLiteral(".sock");
+}
+
 FileVersion executableFileVersion()
 {
     return {CORVELA_VERSION_MAJOR, CORVELA_VERSION_MINOR, CORVELA_VERSION_PATCH, CORVELA_VERSION_TWEAK};
 }
 
-void openWithShell(const QString &target)
+void openWithShell(const QString &target, QObject *context,
+                   std::function<void(const QString &reason)> onFailure)
 {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+    // xdg-open ends once the browser has the address (or with a code saying
+    // it found none); the process object goes with it or with `context`.
+    auto *opener = new QProcess(context);
+    const auto fail = [opener, onFailure](const QString &reason) {
+        if (onFailure)
+            onFailure(reason);
+        opener->deleteLater();
+    };
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, fail](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(QStringLiteral("xdg-open could not be started (%1)").arg(opener->errorString()));
+    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, fail](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit)
+                             fail(QStringLiteral("xdg-open crashed"));
+                         else if (exitCode != 0)
+                             fail(QStringLiteral("xdg-open ended with code %1").arg(exitCode));
+                         else
+                             opener->deleteLater();
+                     });
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->start(QStringLiteral("xdg-open"), {target});
 }
 
 void keepRunningPastFileSizeLimit()

@@ -38,6 +38,15 @@ QString SingleInstanceLock::error() const
     return d->error;
 }
 
+// Named pipes are machine-wide: the user's session number keeps a client of
+// another session from answering; the server admits the same user only.
+QString SingleInstanceLock::handOverAddress() const
+{
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return QStringLiteral("CorvelaClient-%1-handover").arg(session);
+}
+
 FileVersion executableFileVersion()
 {
     std::array<std::uint16_t, 4> numbers = {};
@@ -46,9 +55,14 @@ FileVersion executableFileVersion()
     return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
-void openWithShell(const QString &target)
+void openWithShell(const QString &target, QObject *context,
+                   std::function<void(const QString &reason)> onFailure)
 {
-    Win32::shellOpen(target.toStdWString());
+    Q_UNUSED(context);
+    const int result = Win32::shellOpen(target.toStdWString());
+    // Values up to 32 are the shell's error codes.
+    if (result <= 32 && onFailure)
+        onFailure(QStringLiteral("the shell refused to open it (code %1)").arg(result));
 }
 
 // Windows has no file-size signal: a full disk is always a failed write.

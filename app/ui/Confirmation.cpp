@@ -1,6 +1,6 @@
 #include "app/ui/Confirmation.h"
 
-#include <QApplication>
+#include "app/base/Functions.h"
 
 namespace Confirmation {
 
@@ -19,8 +19,8 @@ bool ask(QWidget *parent, const QString &text, QMessageBox::StandardButton defau
         answer = *nextAnswer();
         nextAnswer().reset();
     } else {
-        answer = QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                       QMessageBox::Yes | QMessageBox::No, defaultButton);
+        answer = QMessageBox::question(parent, applicationCaption(), text, QMessageBox::Yes | QMessageBox::No,
+                                       defaultButton);
     }
     return answer == QMessageBox::Yes;
 }

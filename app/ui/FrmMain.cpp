@@ -3,6 +3,7 @@
 #include "app/base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
 #include "app/ui/ActivityLogView.h"
+#include "app/ui/ClientQuit.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/GuiFunctions.h"
 #include "app/ui/StatusLamp.h"
@@ -100,8 +101,9 @@ void TfrmMain::FormCreate()
     connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setState);
     connect(&m_engine, &ClientEngine::waitingChanged, this, &TfrmMain::showWaiting);
 
+    // The caption is the application's title too; it is not made the display
+    // name, which the desktop would append to every dialog's caption.
     setWindowTitle(m_engine.caption());
-    QApplication::setApplicationDisplayName(m_engine.caption());
     resize(571, 256);
     ShowTrayIcon();
     showWaiting();
@@ -120,28 +122,30 @@ void TfrmMain::showWaiting()
         m_trayIcon->setToolTip(trayTip());
 }
 
+// The icon is made whether or not a tray runs yet (a session's autostart may
+// come first): it docks as soon as a tray appears. A headless run never has one.
 void TfrmMain::ShowTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
     m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
     m_trayIcon->setToolTip(QStringLiteral("Corvela Client"));
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            showFromTray(true);
-        else if (reason == QSystemTrayIcon::DoubleClick)
-            showFromTray(false);
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            showFromTray();
     });
     m_trayIcon->show();
 }
 
-void TfrmMain::showFromTray(bool bringToFront)
+void TfrmMain::showFromTray()
 {
+    if (ClientQuit::requested())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    if (bringToFront) {
-        raise();
-        activateWindow();
-    }
+    raise();
+    activateWindow();
 }
 
 // The first show's steps run here rather than through the default error
@@ -149,6 +153,8 @@ void TfrmMain::showFromTray(bool bringToFront)
 void TfrmMain::startUp(const QString &firstArgument)
 {
     m_engine.startDatabase();
+    // The show steps place the window before it is first mapped: the window
+    // manager then puts the frame where every later show puts it.
     showSteps();
     if (firstArgument != WindowsRunSwitch)
         showWithoutShowSteps();
@@ -179,10 +185,15 @@ void TfrmMain::showWithoutShowSteps()
     show();
 }
 
+// The close button sends the client to the tray. With no tray to come back
+// from, the window is minimised instead, so it stays in the window list.
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    hide();
     event->ignore();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent *event)
@@ -204,12 +215,9 @@ void TfrmMain::MenuItem2Click()
 {
     const QString question = QStringLiteral(
         "Do you want to close the Corvela client? If you leave, your contacts can't be sent to platform...");
-    // exit(), not quit(): quit() first asks the top-level windows to close and
-    // gives up while one stays open, as the tray icon's own window does on
-    // XEmbed trays.
     if (Confirmation::ask(this, question, QMessageBox::No))
-        QApplication::exit(0);
-    else
+        ClientQuit::request();
+    else if (!ClientQuit::requested())
         show();
 }
 
@@ -239,7 +247,8 @@ void TfrmMain::runModal(const std::function<void()> &opener)
         return;
     hide();
     opener();
-    show();
+    if (!ClientQuit::requested())
+        show();
 }
 
 // No stored position: 600 x 300 in the middle of the primary screen. A stored

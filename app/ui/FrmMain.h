@@ -47,6 +47,10 @@ public:
     void LoadWindowState();
     void SaveWindowState();
 
+    // What a click on the tray icon and a later start of the client do: a
+    // hidden or minimised window comes back, raised and active.
+    void showFromTray();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -61,7 +65,6 @@ private:
     // Shows the window when its show steps have already run.
     void showWithoutShowSteps();
     void ShowTrayIcon();
-    void showFromTray(bool bringToFront);
     void runModal(const std::function<void()> &opener);
     void applyAlwaysOnTop(bool onTop);
     void showWaiting();

@@ -1,6 +1,7 @@
 #include "app/ui/GuiFunctions.h"
 
 #include "app/base/ErrorReport.h"
+#include "app/base/Functions.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,8 +23,7 @@ void HideAppOnTaskbar(QWidget *frmMain)
 void installMessageBoxErrorReport()
 {
     ErrorReport::setPresenter([](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                                    QMessageBox::Ok);
+        auto *box = new QMessageBox(QMessageBox::Critical, applicationCaption(), text, QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     });

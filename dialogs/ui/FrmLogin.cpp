@@ -88,6 +88,7 @@ void TfrmLogin::buildForm()
 
     lblError = coloredLabel(DarkRed, QFont::Bold, lytForm);
     lblError->setObjectName(QStringLiteral("lblError"));
+    lblError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(lblError);
     lblInfo = coloredLabel(Purple, QFont::DemiBold, lytForm);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -272,12 +273,22 @@ void TfrmLogin::loginFinished(const QString &Callsign, const WebLoginClient::Out
 
 void TfrmLogin::Label6Click()
 {
-    ExecuteCmd(m_settings.baseUrl + QStringLiteral("/recover-account"));
+    openPage(m_settings.baseUrl + QStringLiteral("/recover-account"));
 }
 
 void TfrmLogin::ZClick()
 {
-    ExecuteCmd(m_settings.baseUrl + QStringLiteral("/account#register"));
+    openPage(m_settings.baseUrl + QStringLiteral("/account#register"));
+}
+
+// When the desktop cannot open the page, the message line gives its address
+// (selectable, so it can be copied into a browser).
+void TfrmLogin::openPage(const QString &url)
+{
+    ExecuteCmd(url, this, [this, url](const QString &) {
+        lblError->setText(QStringLiteral("Could not open the browser. Open this address yourself: ") + url);
+        lblError->show();
+    });
 }
 
 void TfrmLogin::RoundRect2Click()

@@ -51,6 +51,7 @@ private:
     void ApiLoginGetHash(const QString &ACallsign, const QString &APassword);
     void loginFinished(const QString &Callsign, const WebLoginClient::Outcome &outcome);
     void showError(const QString &message);
+    void openPage(const QString &url);
 
     ClientEngine &m_engine;
     WebLoginSettings m_settings;

@@ -29,11 +29,14 @@ TfrmProfiles::TfrmProfiles(ClientEngine &engine, TfrmLogin &frmLogin, QWidget *p
 
     Button1 = new QPushButton(QStringLiteral("&Add login"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // No button is the default: Return in the list changes nothing.
+    Button1->setAutoDefault(false);
     Button1->setGeometry(216, 8, 82, 28);
     connect(Button1, &QPushButton::clicked, this, &TfrmProfiles::Button1Click);
 
     Button2 = new QPushButton(QStringLiteral("&Remove"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
     Button2->setGeometry(216, 42, 82, 28);
     connect(Button2, &QPushButton::clicked, this, &TfrmProfiles::Button2Click);
 }

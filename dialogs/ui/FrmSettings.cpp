@@ -70,11 +70,14 @@ TfrmSettings::TfrmSettings(ClientEngine &engine, TfrmMain &frmMain, QWidget *par
     layout->addStretch();
 
     auto *buttons = new QHBoxLayout;
+    // Return saves wherever the focus is; the reset never runs by Return.
     auto *Button2 = new QPushButton(QStringLiteral("&Reset window position"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
     connect(Button2, &QPushButton::clicked, this, &TfrmSettings::Button2Click);
     auto *Button1 = new QPushButton(QStringLiteral("&Save"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TfrmSettings::Button1Click);
     buttons->addWidget(Button2);
     buttons->addStretch();
@@ -129,12 +132,18 @@ void TfrmSettings::Button1Click()
                               .arg(txtBroadcastPort->value()));
         return;
     }
+    const quint16 portBefore = m_engine.intake().listeningPort();
     const bool saved = ErrorReport::run([this] {
         ConfigStore::saveSettings(m_engine.db(), controlValues());
         SetStartWithWindows(chkStartsWithWindows->isChecked());
     });
-    if (saved && rebindListener())
-        accept();
+    if (!saved || !rebindListener())
+        return;
+    // The logging programs must now send to the new port: say which it is.
+    const quint16 portAfter = m_engine.intake().listeningPort();
+    if (portAfter != portBefore)
+        m_engine.StatusMsg(QStringLiteral("Now listening for contacts on UDP port %1").arg(portAfter));
+    accept();
 }
 
 // The listener reports its own failure in the activity log; the same text

@@ -2,6 +2,7 @@
 // the Exit confirmation, developer mode and the waiting contacts' line.
 
 #include "app/ui/ActivityLogView.h"
+#include "app/ui/ClientQuit.h"
 #include "app/ui/Confirmation.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/StatusLamp.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -98,13 +100,19 @@ private Q_SLOTS:
         QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
     }
 
-    void closeHidesAndTheClientRuns()
+    // Headless there is no tray to come back from: the window is minimised
+    // rather than hidden (the desktop test covers the tray).
+    void closeWithoutATrayMinimisesAndTheClientRuns()
     {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         m_window->startUp(QString());
         QVERIFY(m_window->isVisible());
         m_window->close();
-        QVERIFY(!m_window->isVisible());
+        QVERIFY(m_window->isMinimized());
         QVERIFY(engine().uploadTimerActive());
+        m_window->showFromTray();
+        QVERIFY(!m_window->isMinimized());
+        QVERIFY(m_window->isVisible());
     }
 
     void exitAnsweredNoKeepsRunning()
@@ -128,6 +136,8 @@ private Q_SLOTS:
         QTest::newRow("beside a tray icon window") << true;
     }
 
+    // Also from inside a modal loop, and with the window shown: the main
+    // window's refusal to close does not stop it.
     void exitAnsweredYesEndsTheLoop()
     {
         QFETCH(bool, otherTopLevelShown);
@@ -135,7 +145,9 @@ private Q_SLOTS:
         if (otherTopLevelShown)
             trayLike.show();
         m_window->startUp(QString());
-        QTimer::singleShot(0, this, [this] {
+        m_window->setProfilesDialogOpener([] { QEventLoop().exec(); });
+        QTimer::singleShot(0, this, [this] { m_window->menuProfilesClick(); });
+        QTimer::singleShot(10, this, [this] {
             Confirmation::setNextAnswer(QMessageBox::Yes);
             m_window->MenuItem2Click();
         });
@@ -144,6 +156,8 @@ private Q_SLOTS:
         connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
         watchdog.start(10000);
         QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(ClientQuit::requested());
+        QVERIFY(!m_window->isVisible());
     }
 
     // Turning always-on-top on re-creates the native window, which shows it

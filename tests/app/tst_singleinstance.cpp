@@ -1,11 +1,14 @@
-// The per-session instance lock.
+// The per-session instance lock and the hand-over to the running client.
 
+#include "app/base/InstanceHandOver.h"
 #include "app/platform/Platform.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -87,6 +90,37 @@ private Q_SLOTS:
         Platform::SingleInstanceLock lock(Name);
         QVERIFY(!lock.acquired());
         QVERIFY(lock.error().contains(env.userFolder()));
+    }
+
+    // A later start reaches the running client beside its lock; a socket file
+    // left behind by a crashed client neither answers nor blocks the next one.
+    void laterStartAsksTheRunningClientToShow()
+    {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        Platform::SingleInstanceLock lock(QStringLiteral("n"));
+        QVERIFY(lock.acquired());
+        const QString address = lock.handOverAddress();
+        QCOMPARE(address, runtime.filePath(QStringLiteral("n.sock")));
+        QVERIFY(!InstanceHandOver::askToShow(address, 500));
+        QFile stale(address);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        InstanceHandOver running(address);
+        QVERIFY(running.listen());
+        QSignalSpy shown(&running, &InstanceHandOver::showRequested);
+        QThread later;
+        bool answered = false;
+        QObject::connect(&later, &QThread::started, [&] {
+            answered = InstanceHandOver::askToShow(address);
+            later.quit();
+        });
+        later.start();
+        QVERIFY(shown.wait(5000));
+        QVERIFY(later.wait(5000));
+        QVERIFY(answered);
+        QCOMPARE(shown.size(), 1);
     }
 
     void unusableRuntimeDirectoryIsAnError()

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -191,6 +192,53 @@ private Q_SLOTS:
         QVERIFY(m_dialog->progressLine()->isVisible());
         QVERIFY(!m_dialog->errorLine()->isVisible());
         QVERIFY(profiles().isEmpty());
+    }
+
+    // The account pages: the desktop's opener is found on PATH. When it is
+    // missing or fails, the message line gives the address to open by hand.
+    void accountLinks_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("link"); // true: "Lost your password?", false: "Create account"
+        QTest::addColumn<bool>("failureShown");
+        QTest::newRow("opener missing") << QString() << true << true;
+        QTest::newRow("opener fails") << QStringLiteral("exit 3") << false << true;
+        QTest::newRow("opener opens") << QStringLiteral("exit 0") << true << false;
+    }
+    void accountLinks()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, link);
+        QFETCH(bool, failureShown);
+        QTemporaryDir bin;
+        if (!opener.isEmpty()) {
+            QFile script(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho \"$1\" > \"${0%/*}/opened\"\n" + opener.toUtf8() + "\n");
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        QLabel *label = link ? m_dialog->lostPasswordLink() : m_dialog->createAccountLink();
+        QTest::mouseClick(label, Qt::LeftButton);
+        qputenv("PATH", path);
+        const QString url = settings().baseUrl +
+                            (link ? QStringLiteral("/recover-account") : QStringLiteral("/account#register"));
+        if (failureShown) {
+            QTRY_VERIFY(m_dialog->errorLine()->isVisible());
+            QVERIFY2(m_dialog->errorLine()->text().endsWith(QStringLiteral(": ") + url),
+                     qPrintable(m_dialog->errorLine()->text()));
+        } else {
+            QTRY_VERIFY(m_dialog->findChildren<QProcess *>().isEmpty());
+            QVERIFY(!m_dialog->errorLine()->isVisible());
+        }
+        if (!opener.isEmpty()) {
+            QFile opened(bin.filePath(QStringLiteral("opened")));
+            QTRY_VERIFY(opened.exists());
+            QVERIFY(opened.open(QIODevice::ReadOnly));
+            QCOMPARE(opened.readAll().trimmed(), url.toUtf8());
+        }
     }
 
     void closeCornerCancelsTheExchange()

@@ -7,7 +7,6 @@
 #include "store/ProfileStore.h"
 #include "support/EngineFixture.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +78,27 @@ private Q_SLOTS:
         QVERIFY(lines().isEmpty());
         m_dialog->Button2Click();
         QVERIFY(lines().isEmpty());
+    }
+
+    // Return in the list neither opens the login dialog nor removes; Escape
+    // closes like the title bar's button.
+    void keys()
+    {
+        addProfile(QStringLiteral("K1ABC"), QStringLiteral("h1"));
+        m_dialog->show();
+        bool loginOpened = false;
+        QTimer::singleShot(0, m_login.get(), [&] {
+            loginOpened = m_login->isVisible();
+            m_login->reject();
+        });
+        QTest::keyClick(m_dialog->profileList(), Qt::Key_Return);
+        QTest::keyClick(m_dialog->profileList(), Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        QVERIFY(!loginOpened);
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(storedCallsigns(), QStringList{QStringLiteral("K1ABC")});
+        QTest::keyClick(m_dialog->profileList(), Qt::Key_Escape);
+        QVERIFY(!m_dialog->isVisible());
     }
 
     void linesInDatabaseOrder()

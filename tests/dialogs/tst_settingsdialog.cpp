@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +155,44 @@ private Q_SLOTS:
         m_dialog->Button1Click();
         QCOMPARE(configRow().value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("Y"));
         QCOMPARE(configRow().value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("Y"));
+    }
+
+    // Return typed into a port box saves what was typed, and the log says
+    // where the listener went; Escape closes without storing. The reset
+    // button never takes Return, not even with the focus on it.
+    void keys()
+    {
+        const quint16 port = freeUdpPort();
+        QSignalSpy lines(&engine().log(), &ActivityLog::lineAdded);
+        m_dialog->show();
+        QVERIFY(!m_dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->autoDefault());
+        QVERIFY(m_dialog->findChild<QPushButton *>(QStringLiteral("Button1"))->isDefault());
+        m_dialog->broadcastPortBox()->setFocus();
+        m_dialog->broadcastPortBox()->selectAll();
+        QTest::keyClicks(m_dialog->broadcastPortBox(), QString::number(port));
+        QTest::keyClick(m_dialog->broadcastPortBox(), Qt::Key_Return);
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), port);
+        QCOMPARE(engine().intake().listeningPort(), port);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().first().toString().endsWith(
+            QStringLiteral("] Now listening for contacts on UDP port ") + QString::number(port)));
+
+        setConfig(QStringLiteral("[WindowPositionX]=100,[WindowPositionY]=50"));
+        m_dialog->show();
+        m_dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->setFocus();
+        QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+        QCOMPARE(configRow().value(QStringLiteral("WindowPositionX")).toInt(), 100);
+        QVERIFY(!m_dialog->isVisible());
+
+        m_dialog->show();
+        m_dialog->broadcastPortBox()->setValue(port == 65535 ? 65534 : port + 1);
+        QTest::keyClick(m_dialog->broadcastPortBox(), Qt::Key_Escape);
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), port);
+        QCOMPARE(lines.size(), 1);
     }
 
     void portAboveTheRangeIsStoredAndTheDialogStaysOpen()

@@ -142,9 +142,11 @@ bool isSessionEnding(UINT message, WPARAM wParam)
     return message == WM_ENDSESSION && wParam != FALSE;
 }
 
-void shellOpen(const std::wstring &target)
+int shellOpen(const std::wstring &target)
 {
-    ShellExecuteW(nullptr, L"OPEN", target.c_str(), L"", L"", SW_SHOWNORMAL);
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"OPEN", target.c_str(), L"", L"", SW_SHOWNORMAL));
+    return result > 32 ? 33 : int(result);
 }
 
 } // namespace Win32

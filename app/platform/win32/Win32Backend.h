@@ -55,7 +55,8 @@ bool hasTaskbarButton(HWND window);
 // ended at any time after it returns from that message.
 bool isSessionEnding(UINT message, WPARAM wParam);
 
-// The shell verb "OPEN" on a URL or document; the outcome is not reported.
-void shellOpen(const std::wstring &target);
+// The shell verb "OPEN" on a URL or document. Returns the shell's code: 32 or
+// less is an error code, anything above it means the target was opened.
+int shellOpen(const std::wstring &target);
 
 } // namespace Win32

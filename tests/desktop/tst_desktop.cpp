@@ -1,0 +1,342 @@
+// The client on a desktop with a window manager and a tray, driven by real X
+// input (xdotool): the quit path, the tray icon, captions and dialog keys.
+// Runs under run-on-desktop.sh, which provides the X server and the window manager.
+
+#include "app/engine/ClientEngine.h"
+#include "app/ui/FrmMain.h"
+#include "store/ConfigStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+using TestSupport::ClientProcess;
+
+namespace {
+
+const QString MainCaption = QStringLiteral("Corvela Client v3.2");
+
+// Runs a desktop tool and returns its standard output, trimmed. This
+// process's windows keep handling their events meanwhile, as they would
+// while a user works.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    QDeadlineTimer deadline(10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+// Asks the window manager to activate `window` until it has (a window just
+// mapped may not be managed yet), then types `keys` into it.
+bool activateAndType(const QString &window, const QString &keys)
+{
+    QDeadlineTimer deadline(10000);
+    while (xdotool({QStringLiteral("getactivewindow")}) != window) {
+        if (deadline.hasExpired())
+            return false;
+        xdotool({QStringLiteral("windowactivate"), window});
+        QTest::qWait(100);
+    }
+    xdotool({QStringLiteral("key"), keys});
+    return true;
+}
+
+QString activeWindowName()
+{
+    return xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+}
+
+// The frame's place on the screen ("x,y").
+QString framePosition(const QString &window)
+{
+    const QString info = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+    const QRegularExpression position(QStringLiteral("Position: (\\d+,\\d+)"));
+    return position.match(info).captured(1);
+}
+
+QSize windowSize(const QString &window)
+{
+    const QString info = xdotool({QStringLiteral("getwindowgeometry"), window});
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(info);
+    return QSize(size.captured(1).toInt(), size.captured(2).toInt());
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+// The tray program, started and stopped by the tests.
+class Tray
+{
+public:
+    ~Tray() { stop(); }
+    bool start()
+    {
+        const QStringList command =
+            qEnvironmentVariable("CORVELA_TRAY_COMMAND").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (command.isEmpty())
+            return false;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(command.first(), command.mid(1));
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!QSystemTrayIcon::isSystemTrayAvailable() && !deadline.hasExpired())
+            QTest::qWait(50);
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The X window of this process's tray icon once it sits in the tray; 0 before.
+WId dockedTrayIcon()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 && widget->isVisible())
+            return widget->winId();
+    }
+    return 0;
+}
+
+void clickTrayIcon(WId icon, int clicks)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
+             QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("--repeat"),
+             QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    Tray m_tray;
+
+    // The real client with its window on this display.
+    std::unique_ptr<ClientProcess> startClient(QString *mainWindow, const QStringList &arguments = {})
+    {
+        auto client = std::make_unique<ClientProcess>(QStringList{
+            QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("CORVELA_LIVE_HOST=127.0.0.1")});
+        client->start(arguments);
+        if (!client->waitForOutput(QStringLiteral("Database successfully upgraded")))
+            return client;
+        QDeadlineTimer deadline(10000);
+        // The tray icon's window may carry the caption too: the main window
+        // is the large one.
+        while (mainWindow->isEmpty() && !deadline.hasExpired()) {
+            const QStringList found =
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(client->process().processId()), QStringLiteral("--name"),
+                         QStringLiteral("^") + QRegularExpression::escape(MainCaption) + QStringLiteral("$")})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &window : found) {
+                if (windowSize(window).width() > 100)
+                    *mainWindow = window;
+            }
+            QTest::qWait(100);
+        }
+        return client;
+    }
+
+    bool waitForActiveWindow(const QString &name)
+    {
+        QDeadlineTimer deadline(10000);
+        while (activeWindowName() != name) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(m_tray.start(), "the tray did not start");
+    }
+
+    void exitAnsweredYesEndsWithZero()
+    {
+        QString window;
+        auto client = startClient(&window);
+        QVERIFY2(!window.isEmpty(), qPrintable(client->output() + client->errorOutput()));
+        QVERIFY(activateAndType(window, QStringLiteral("alt+e")));
+        // The question is a message box of the same caption, on top of the window.
+        QDeadlineTimer deadline(10000);
+        while (xdotool({QStringLiteral("getactivewindow")}) == window && !deadline.hasExpired())
+            QTest::qWait(100);
+        QCOMPARE(activeWindowName(), MainCaption);
+        // The box may be active before its buttons take keys: answer until
+        // it is taken, then the client has 10 s to end.
+        QDeadlineTimer answered(10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("y")});
+        while (client->process().state() != QProcess::NotRunning &&
+               xdotool({QStringLiteral("getactivewindow")}) != window && !answered.hasExpired()) {
+            xdotool({QStringLiteral("key"), QStringLiteral("y")});
+            QTest::qWait(100);
+        }
+        QVERIFY2(client->waitForExit(10000), "still running 10 s after Exit was answered Yes");
+        QCOMPARE(client->process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client->process().exitCode(), 0);
+    }
+
+    void sigtermWithTheWindowShownEndsWithZero()
+    {
+        QString window;
+        auto client = startClient(&window);
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(client->terminate(10000), 0);
+    }
+
+    // Captions as the window manager shows them, Return in the settings
+    // saves the typed port, Return in the profiles list does nothing, Escape
+    // closes, and the main window stays where it was.
+    void dialogsCaptionsAndKeys()
+    {
+        QString window;
+        auto client = startClient(&window);
+        QVERIFY(!window.isEmpty());
+        const QString placeBefore = framePosition(window);
+
+        QVERIFY(activateAndType(window, QStringLiteral("alt+s")));
+        QVERIFY2(waitForActiveWindow(QStringLiteral("Settings")), qPrintable(activeWindowName()));
+        const QString port = QString::number(freeUdpPort());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), port});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(client->waitForOutput(QStringLiteral("] Now listening for contacts on UDP port ") + port),
+                 qPrintable(client->output()));
+        QVERIFY(waitForActiveWindow(MainCaption));
+        QCOMPARE(framePosition(window), placeBefore);
+
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+p")});
+        QVERIFY2(waitForActiveWindow(QStringLiteral("Profiles")), qPrintable(activeWindowName()));
+        // Had Return opened the login dialog, Escape would close only that.
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY2(waitForActiveWindow(MainCaption), qPrintable(activeWindowName()));
+        QCOMPARE(framePosition(window), placeBefore);
+
+        QCOMPARE(client->terminate(10000), 0);
+        Database db;
+        db.open(client->databasePath());
+        QCOMPARE(ConfigStore::loadSettings(db).QSOBroadcastPort, port.toInt());
+    }
+
+    void trayIconRestoresTheWindow_data()
+    {
+        QTest::addColumn<bool>("minimise"); // else closed with the close button
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("closed, click") << false << 1;
+        QTest::newRow("minimised, click") << true << 1;
+        QTest::newRow("closed, double click") << false << 2;
+        QTest::newRow("minimised, double click") << true << 2;
+    }
+    void trayIconRestoresTheWindow()
+    {
+        QFETCH(bool, minimise);
+        QFETCH(int, clicks);
+        ClientEngine engine(m_dir.filePath(QStringLiteral("restore.db")));
+        engine.log().setEchoToStdout(false);
+        TfrmMain frmMain(engine);
+        frmMain.startUp(QString());
+        QVERIFY(QTest::qWaitForWindowActive(&frmMain));
+        QTRY_VERIFY(dockedTrayIcon() != 0);
+        if (minimise) {
+            frmMain.showMinimized();
+            QTRY_VERIFY(frmMain.isMinimized());
+        } else {
+            // The window manager's close command, as the close button sends it.
+            QVERIFY(activateAndType(QString::number(frmMain.winId()), QStringLiteral("alt+F4")));
+            QTRY_VERIFY(!frmMain.isVisible());
+        }
+        QTRY_VERIFY(!frmMain.isActiveWindow());
+        clickTrayIcon(dockedTrayIcon(), clicks);
+        QTRY_VERIFY(frmMain.isVisible() && !frmMain.isMinimized());
+        // Active as the user sees it: the window manager's active window, and
+        // the keyboard reaches it (Ctrl+F1 turns developer mode on).
+        QTRY_COMPARE(xdotool({QStringLiteral("getactivewindow")}), QString::number(frmMain.winId()));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F1")});
+        QTRY_VERIFY(engine.devMode());
+        engine.shutdown();
+    }
+
+    // A session's autostart may run before the tray: the icon docks when the
+    // tray comes, and a click on it shows the window.
+    void hiddenStartBeforeTheTrayGetsItsIcon()
+    {
+        m_tray.stop();
+        ClientEngine engine(m_dir.filePath(QStringLiteral("hidden.db")));
+        engine.log().setEchoToStdout(false);
+        TfrmMain frmMain(engine);
+        frmMain.startUp(TfrmMain::WindowsRunSwitch);
+        QVERIFY(!frmMain.isVisible());
+        QVERIFY(dockedTrayIcon() == 0);
+        QVERIFY(m_tray.start());
+        QTRY_VERIFY(dockedTrayIcon() != 0);
+        clickTrayIcon(dockedTrayIcon(), 1);
+        QTRY_VERIFY(frmMain.isVisible());
+        QTRY_VERIFY(frmMain.isActiveWindow());
+        engine.shutdown();
+    }
+
+    // With no tray, closing minimises; a second start brings the window back.
+    void withoutATrayASecondStartShowsTheWindow()
+    {
+        m_tray.stop();
+        QString window;
+        auto client = startClient(&window);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(activateAndType(window, QStringLiteral("alt+F4")));
+        QTRY_VERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+                        .contains(QStringLiteral("Iconic")));
+        QVERIFY(client->process().state() == QProcess::Running);
+
+        ClientProcess second({QStringLiteral("XDG_RUNTIME_DIR=") + client->runtimeDirectory()});
+        second.start();
+        QVERIFY(second.waitForExit());
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY(second.errorOutput().contains(QStringLiteral("Corvela Client is already running.")));
+        QVERIFY(waitForActiveWindow(MainCaption));
+        QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+                    .contains(QStringLiteral("Normal")));
+        QCOMPARE(client->terminate(10000), 0);
+        QVERIFY(m_tray.start());
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
