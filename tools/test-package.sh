@@ -8,14 +8,7 @@ root=$PWD
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(dpkg-dev lintian desktop-file-utils appstream sqlite3)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -q
-  apt-get install -y -q "${missing[@]}"
-fi
+bash tools/apt-install.sh "${packages[@]}"
 
 fail() { echo "test-package: $*" >&2; exit 1; }
 step() { echo "== $* (${SECONDS} s)"; }
