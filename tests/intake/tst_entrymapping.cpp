@@ -336,6 +336,9 @@ private Q_SLOTS:
     // The sender tool prints what it sent; that is what arrives and is stored.
     void senderSaysWhatItSent()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the sender tool is a Linux program of the test run");
+#endif
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         QProcess sender;
