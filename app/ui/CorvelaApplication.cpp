@@ -8,6 +8,10 @@
 CorvelaApplication::CorvelaApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // The name picks the per-user data folder and the window class that the
+    // desktop entry matches; the desktop file name is the entry of the package.
+    setApplicationName(QStringLiteral("Tarnel"));
+    setDesktopFileName(QStringLiteral("net.corvela.client"));
     // The session is ending (X11 session management): a confirmed Exit
     // without the question. The session's autostart entry starts the client
     // again, so the session manager need not.
