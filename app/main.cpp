@@ -1,10 +1,10 @@
 // Process start: single instance, the windows, the message loop, and an
 // orderly end on Exit or on a termination signal.
 
-#include "app/base/InstanceHandOver.h"
+#include "base/InstanceHandOver.h"
 #include "app/engine/ClientEngine.h"
-#include "app/platform/Platform.h"
-#include "app/platform/TerminationSignals.h"
+#include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
 #include "app/ui/ClientQuit.h"
 #include "app/ui/CorvelaApplication.h"
 #include "app/ui/FrmMain.h"

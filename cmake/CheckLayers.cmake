@@ -8,8 +8,8 @@ cmake_minimum_required(VERSION 3.21)
 
 # Lowest first; folders of one layer may not include each other.
 set(layers
-  "app/platform/win32"
-  "app/platform"
+  "platform/win32"
+  "platform"
   "app/base"
   "store"
   "intake upload dialogs"
@@ -27,8 +27,6 @@ foreach(layer IN LISTS layers)
   endforeach()
   math(EXPR level "${level} + 1")
 endforeach()
-# The generated build information sits below everything.
-set(level_of_generated -1)
 
 file(GLOB widget_headers RELATIVE "${WIDGET_HEADERS_DIR}" "${WIDGET_HEADERS_DIR}/Q*")
 
@@ -44,9 +42,6 @@ foreach(layer IN LISTS layers)
       foreach(line IN LISTS includes)
         if(line MATCHES "^#include \"(.+)/([^/]+)\"")
           set(target "${CMAKE_MATCH_1}")
-          if(target STREQUAL "app" AND CMAKE_MATCH_2 STREQUAL "BuildVersion.h")
-            set(target "generated")
-          endif()
           if(NOT DEFINED level_of_${target})
             continue()
           endif()

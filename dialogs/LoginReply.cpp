@@ -1,6 +1,6 @@
 #include "dialogs/LoginReply.h"
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "dialogs/WebLoginClient.h"
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 #include "dialogs/FormEncoding.h"
 
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "intake/ContactDecoding.h"
 
-#include "intake/TextRules.h"
+#include "base/TextRules.h"
 
 #include <QXmlStreamReader>
 

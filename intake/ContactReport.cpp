@@ -1,6 +1,6 @@
 #include "intake/ContactReport.h"
 
-#include "app/base/Functions.h"
+#include "platform/Functions.h"
 
 bool hasRequiredFields(const ContactRecord &record)
 {

@@ -1,6 +1,6 @@
 #include "intake/DrainPass.h"
 
-#include "app/base/ActivityLog.h"
+#include "base/ActivityLog.h"
 #include "intake/DecodeStage.h"
 #include "intake/LineGroups.h"
 #include "store/ContactStore.h"

@@ -1,7 +1,7 @@
 #include "intake/EntryMapping.h"
 
 #include "intake/ContactDecoding.h"
-#include "intake/TextRules.h"
+#include "base/TextRules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "intake/Intake.h"
 
-#include "app/base/ActivityLog.h"
+#include "base/ActivityLog.h"
 #include "intake/BytesToString.h"
 #include "store/ExitSpool.h"
 

@@ -1,6 +1,6 @@
 #include "intake/LineGroups.h"
 
-#include "app/base/ActivityLog.h"
+#include "base/ActivityLog.h"
 
 #include <QThread>
 

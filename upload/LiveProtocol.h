@@ -3,7 +3,7 @@
 // one reply line back, and the reading of `login` and `qso` replies into
 // outcome codes. Works on any QIODevice; a socket gets the connected test.
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 #include "store/ContactRecord.h"
 #include "upload/StopRequest.h"
 

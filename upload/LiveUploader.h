@@ -3,7 +3,7 @@
 // runs one cycle at a time, `isSending`, and an orderly stop that awaits the
 // worker. The worker's lines, lamp states and its end arrive as queued signals.
 
-#include "app/base/LampState.h"
+#include "base/LampState.h"
 #include "upload/LiveServerOptions.h"
 #include "upload/UploadClock.h"
 

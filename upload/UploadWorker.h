@@ -5,7 +5,7 @@
 // stays open across cycles and is touched only on this thread, and what the
 // cycles remember: refused contacts, repeated failures, callsigns without login.
 
-#include "app/base/LampState.h"
+#include "base/LampState.h"
 #include "store/ProfileStore.h"
 #include "upload/FailureLines.h"
 #include "upload/LiveProtocol.h"

@@ -1,6 +1,6 @@
 #include "app/engine/ClientEngine.h"
 
-#include "app/base/Functions.h"
+#include "platform/Functions.h"
 #include "store/ConfigStore.h"
 #include "store/ContactStore.h"
 #include "store/DatabaseStartUp.h"

@@ -3,8 +3,8 @@
 // database connection, the activity log, the intake and upload operations,
 // developer mode and the lamp states. The window only renders this state.
 
-#include "app/base/ActivityLog.h"
-#include "app/base/LampState.h"
+#include "base/ActivityLog.h"
+#include "base/LampState.h"
 #include "app/engine/WaitingStatus.h"
 #include "intake/Intake.h"
 #include "store/Database.h"

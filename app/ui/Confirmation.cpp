@@ -1,6 +1,6 @@
 #include "app/ui/Confirmation.h"
 
-#include "app/base/Functions.h"
+#include "platform/Functions.h"
 
 namespace Confirmation {
 

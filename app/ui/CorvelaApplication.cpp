@@ -1,6 +1,6 @@
 #include "app/ui/CorvelaApplication.h"
 
-#include "app/base/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "app/ui/ClientQuit.h"
 
 #include <QSessionManager>

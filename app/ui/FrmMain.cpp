@@ -1,6 +1,6 @@
 #include "app/ui/FrmMain.h"
 
-#include "app/base/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
 #include "app/ui/ActivityLogView.h"
 #include "app/ui/ClientQuit.h"

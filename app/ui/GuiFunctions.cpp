@@ -1,7 +1,7 @@
 #include "app/ui/GuiFunctions.h"
 
-#include "app/base/ErrorReport.h"
-#include "app/base/Functions.h"
+#include "base/ErrorReport.h"
+#include "platform/Functions.h"
 
 #include <QApplication>
 #include <QMessageBox>

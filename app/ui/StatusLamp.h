@@ -2,7 +2,7 @@
 // A round status lamp: a filled ellipse without outline and a hint, in the
 // colour of its state.
 
-#include "app/base/LampState.h"
+#include "base/LampState.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "dialogs/ui/FrmLogin.h"
 
-#include "app/base/ErrorReport.h"
-#include "app/base/Functions.h"
+#include "base/ErrorReport.h"
+#include "platform/Functions.h"
 #include "app/engine/ClientEngine.h"
 #include "dialogs/ui/LoginLogo.h"
 #include "store/ProfileStore.h"

@@ -1,6 +1,6 @@
 #include "dialogs/ui/FrmProfiles.h"
 
-#include "app/base/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
 #include "app/ui/Confirmation.h"
 #include "dialogs/ui/FrmLogin.h"

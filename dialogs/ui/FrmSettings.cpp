@@ -1,8 +1,8 @@
 #include "dialogs/ui/FrmSettings.h"
 
-#include "app/base/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
-#include "app/platform/Autostart.h"
+#include "platform/Autostart.h"
 #include "app/ui/FrmMain.h"
 
 #include <QCheckBox>

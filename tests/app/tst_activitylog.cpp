@@ -1,6 +1,6 @@
 // The activity log line format and its delivery from worker threads.
 
-#include "app/base/ActivityLog.h"
+#include "base/ActivityLog.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The per-session instance lock and the hand-over to the running client.
 
-#include "app/base/InstanceHandOver.h"
-#include "app/platform/Platform.h"
+#include "base/InstanceHandOver.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFileInfo>

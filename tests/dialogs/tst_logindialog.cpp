@@ -2,7 +2,7 @@
 // stored profile, the error line, a fault that reaches the default error report.
 
 #include "HttpsTestServer.h"
-#include "app/base/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "dialogs/ui/FrmLogin.h"
 #include "store/ProfileStore.h"
 #include "support/EngineFixture.h"

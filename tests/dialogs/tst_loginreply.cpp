@@ -1,6 +1,6 @@
 // Reading the web login API's reply body into a hash or a message.
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 #include "dialogs/LoginReply.h"
 
 #include <QTest>

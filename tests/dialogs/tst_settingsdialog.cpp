@@ -1,8 +1,8 @@
 // The settings dialog on a real database and a temporary XDG_CONFIG_HOME:
 // loading, saving, the autostart entry, and the placement reset.
 
-#include "app/base/ErrorReport.h"
-#include "app/platform/Autostart.h"
+#include "base/ErrorReport.h"
+#include "platform/Autostart.h"
 #include "app/ui/FrmMain.h"
 #include "dialogs/ui/FrmSettings.h"
 #include "support/EngineFixture.h"

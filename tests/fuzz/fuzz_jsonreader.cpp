@@ -1,6 +1,6 @@
 // Fuzzes the reply reader: parsing, member lookup and reading as text or number.
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 
 #include <QString>
 

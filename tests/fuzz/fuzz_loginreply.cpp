@@ -1,6 +1,6 @@
 // Fuzzes the web login reply reader with arbitrary bodies and a few content types.
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 #include "dialogs/LoginReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

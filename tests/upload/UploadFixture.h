@@ -3,7 +3,7 @@
 // pointed at it, with helpers to store profiles and contacts and run cycles.
 
 #include "FakeLiveServer.h"
-#include "app/base/LampState.h"
+#include "base/LampState.h"
 #include "store/Database.h"
 #include "upload/LiveServerOptions.h"
 

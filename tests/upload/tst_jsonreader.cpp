@@ -1,6 +1,6 @@
 // The reply reader: first key wins, reading as text and as a whole number.
 
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 
 #include <QTest>
 

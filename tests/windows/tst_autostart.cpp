@@ -1,7 +1,7 @@
 // Settings' start-with-Windows on the Windows build: the current user's Run
 // value "Tarnel", read back through Qt's own registry access.
 
-#include "app/platform/Autostart.h"
+#include "platform/Autostart.h"
 
 #include <QCoreApplication>
 #include <QDir>

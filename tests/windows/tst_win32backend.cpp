@@ -2,8 +2,8 @@
 // the instance mutex across processes, the Run value, the version resource,
 // the taskbar rule and the session-end messages. Exit code: failed checks.
 
-#include "app/BuildVersion.h"
-#include "app/platform/win32/Win32Backend.h"
+#include "base/BuildVersion.h"
+#include "platform/win32/Win32Backend.h"
 
 #include <cstdio>
 #include <string>

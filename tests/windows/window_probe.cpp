@@ -4,7 +4,7 @@
 //                                   window, has no taskbar button (and is on top)
 //   window_probe close TITLE        closes the first shown window titled exactly TITLE
 
-#include "app/platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Backend.h"
 
 #include <cstdio>
 #include <string>

@@ -7,7 +7,7 @@
 #include "ServerStore.h"
 #include "TlsFiles.h"
 #include "WebServer.h"
-#include "app/platform/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/base/ActivityLog.h"
+#include "base/ActivityLog.h"
 
 #include <QMetaObject>
 #include <QThread>

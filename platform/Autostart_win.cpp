@@ -1,8 +1,8 @@
 // The current user's Run value "Tarnel" in the registry.
 
-#include "app/platform/Autostart.h"
+#include "platform/Autostart.h"
 
-#include "app/platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Backend.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/base/JsonReader.h"
+#include "base/JsonReader.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "app/platform/Platform.h"
+#include "platform/Platform.h"
 
-#include "app/BuildVersion.h"
+#include "base/BuildVersion.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The desktop session's autostart entry: $XDG_CONFIG_HOME/autostart/Tarnel.desktop.
 
-#include "app/platform/Autostart.h"
+#include "platform/Autostart.h"
 
 #include <QCoreApplication>
 #include <QDir>

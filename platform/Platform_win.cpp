@@ -1,6 +1,6 @@
-#include "app/platform/Platform.h"
+#include "platform/Platform.h"
 
-#include "app/platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Backend.h"
 
 namespace Platform {
 

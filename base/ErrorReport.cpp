@@ -1,4 +1,4 @@
-#include "app/base/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "intake/TextRules.h"
+#include "base/TextRules.h"
 
 namespace TextRules {
 

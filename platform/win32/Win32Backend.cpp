@@ -1,4 +1,4 @@
-#include "app/platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Backend.h"
 
 #include <algorithm>
 #include <vector>

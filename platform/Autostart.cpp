@@ -1,4 +1,4 @@
-#include "app/platform/Autostart.h"
+#include "platform/Autostart.h"
 
 AutostartError::AutostartError(const QString &message)
     : std::runtime_error(message.toStdString())

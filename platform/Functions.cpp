@@ -1,6 +1,6 @@
-#include "app/base/Functions.h"
+#include "platform/Functions.h"
 
-#include "app/platform/Platform.h"
+#include "platform/Platform.h"
 
 void GetBuildInfo(quint16 &V1, quint16 &V2, quint16 &V3, quint16 &V4)
 {

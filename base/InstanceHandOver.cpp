@@ -1,4 +1,4 @@
-#include "app/base/InstanceHandOver.h"
+#include "base/InstanceHandOver.h"
 
 #include <QDeadlineTimer>
 #include <QLocalServer>

@@ -1,6 +1,6 @@
-#include "app/platform/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
-#include "app/platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Backend.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/platform/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QObject>
 #include <QSocketNotifier>
