@@ -1,15 +1,15 @@
 // Process start: single instance, the windows, the message loop, and an
 // orderly end on Exit or on a termination signal.
 
-#include "base/InstanceHandOver.h"
 #include "app/engine/ClientEngine.h"
-#include "platform/Platform.h"
-#include "platform/TerminationSignals.h"
 #include "app/ui/ClientQuit.h"
 #include "app/ui/CorvelaApplication.h"
 #include "app/ui/FrmMain.h"
 #include "app/ui/GuiFunctions.h"
+#include "base/InstanceHandOver.h"
 #include "dialogs/ui/DialogsSetup.h"
+#include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
 #include "store/DataLocation.h"
 #include "store/Database.h"
 

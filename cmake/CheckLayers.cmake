@@ -8,9 +8,9 @@ cmake_minimum_required(VERSION 3.21)
 
 # Lowest first; folders of one layer may not include each other.
 set(layers
+  "base"
   "platform/win32"
   "platform"
-  "app/base"
   "store"
   "intake upload dialogs"
   "app/engine"

@@ -1,7 +1,7 @@
 #include "intake/EntryMapping.h"
 
-#include "intake/ContactDecoding.h"
 #include "base/TextRules.h"
+#include "intake/ContactDecoding.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // database connection, the activity log, the intake and upload operations,
 // developer mode and the lamp states. The window only renders this state.
 
+#include "app/engine/WaitingStatus.h"
 #include "base/ActivityLog.h"
 #include "base/LampState.h"
-#include "app/engine/WaitingStatus.h"
 #include "intake/Intake.h"
 #include "store/Database.h"
 #include "upload/LiveUploader.h"

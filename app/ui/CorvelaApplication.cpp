@@ -1,7 +1,7 @@
 #include "app/ui/CorvelaApplication.h"
 
-#include "base/ErrorReport.h"
 #include "app/ui/ClientQuit.h"
+#include "base/ErrorReport.h"
 
 #include <QSessionManager>
 

@@ -1,6 +1,5 @@
 #include "app/ui/FrmMain.h"
 
-#include "base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
 #include "app/ui/ActivityLogView.h"
 #include "app/ui/ClientQuit.h"
@@ -8,6 +7,7 @@
 #include "app/ui/GuiFunctions.h"
 #include "app/ui/StatusLamp.h"
 #include "app/ui/WindowPlacement.h"
+#include "base/ErrorReport.h"
 
 #include <QApplication>
 #include <QCloseEvent>

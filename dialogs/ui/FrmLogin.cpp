@@ -1,9 +1,9 @@
 #include "dialogs/ui/FrmLogin.h"
 
-#include "base/ErrorReport.h"
-#include "platform/Functions.h"
 #include "app/engine/ClientEngine.h"
+#include "base/ErrorReport.h"
 #include "dialogs/ui/LoginLogo.h"
+#include "platform/Functions.h"
 #include "store/ProfileStore.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "dialogs/ui/FrmProfiles.h"
 
-#include "base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
 #include "app/ui/Confirmation.h"
+#include "base/ErrorReport.h"
 #include "dialogs/ui/FrmLogin.h"
 #include "store/ProfileStore.h"
 

@@ -1,9 +1,9 @@
 #include "dialogs/ui/FrmSettings.h"
 
-#include "base/ErrorReport.h"
 #include "app/engine/ClientEngine.h"
-#include "platform/Autostart.h"
 #include "app/ui/FrmMain.h"
+#include "base/ErrorReport.h"
+#include "platform/Autostart.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 // The settings dialog on a real database and a temporary XDG_CONFIG_HOME:
 // loading, saving, the autostart entry, and the placement reset.
 
-#include "base/ErrorReport.h"
-#include "platform/Autostart.h"
 #include "app/ui/FrmMain.h"
+#include "base/ErrorReport.h"
 #include "dialogs/ui/FrmSettings.h"
+#include "platform/Autostart.h"
 #include "support/EngineFixture.h"
 
 #include <QCheckBox>
