@@ -5,9 +5,9 @@
 // stays open across cycles and is touched only on this thread, and what the
 // cycles remember: refused contacts, repeated failures, callsigns without login.
 
+#include "base/FailureLines.h"
 #include "base/LampState.h"
 #include "store/ProfileStore.h"
-#include "upload/FailureLines.h"
 #include "upload/LiveProtocol.h"
 #include "upload/LiveServerOptions.h"
 #include "upload/NoLoginNotices.h"

@@ -1,4 +1,4 @@
-#include "upload/FailureLines.h"
+#include "base/FailureLines.h"
 
 std::optional<QString> FailureLines::failed(const QString &key, const QString &line, qint64 nowMs)
 {
