@@ -222,6 +222,27 @@ private Q_SLOTS:
                  QStringLiteral("Corvela Client\n2 contacts waiting · none confirmed yet"));
     }
 
+    // A count that fails keeps the last one and says why: once while the
+    // failure lasts, and again when it comes back after a count that worked.
+    void failedCountKeepsTheLastAndSaysWhyOnce()
+    {
+        m_window->startUp(QString());
+        engine().db().exec(QStringLiteral("INSERT INTO [logs] ([from],[to]) VALUES ('K1ABC','W1')"));
+        engine().refreshWaiting();
+        const auto failureLines = [this] {
+            return logLines().filter(QStringLiteral("] Could not count the waiting contacts (no such table"));
+        };
+        for (int failure = 1; failure <= 2; ++failure) {
+            engine().db().exec(QStringLiteral("ALTER TABLE [logs] RENAME TO [moved]"));
+            engine().refreshWaiting();
+            engine().refreshWaiting();
+            QCOMPARE(failureLines().size(), failure);
+            QCOMPARE(engine().waitingStatus().contacts, 1);
+            engine().db().exec(QStringLiteral("ALTER TABLE [moved] RENAME TO [logs]"));
+            engine().refreshWaiting();
+        }
+    }
+
     void ctrlF1EnablesDeveloperMode()
     {
         m_window->startUp(QString());
