@@ -14,7 +14,6 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
 using TestSupport::ClientProcess;
 
@@ -75,13 +74,6 @@ QSize windowSize(const QString &window)
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(info);
     return QSize(size.captured(1).toInt(), size.captured(2).toInt());
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
 }
 
 // The tray program, started and stopped by the tests.
@@ -229,7 +221,7 @@ private Q_SLOTS:
 
         QVERIFY(activateAndType(window, QStringLiteral("alt+s")));
         QVERIFY2(waitForActiveWindow(QStringLiteral("Settings")), qPrintable(activeWindowName()));
-        const QString port = QString::number(freeUdpPort());
+        const QString port = QString::number(TestSupport::freeUdpPort());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), port});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});

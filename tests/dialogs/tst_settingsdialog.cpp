@@ -6,6 +6,7 @@
 #include "dialogs/ui/FrmSettings.h"
 #include "platform/Autostart.h"
 #include "support/EngineFixture.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -16,16 +17,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
-namespace {
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-} // namespace
+using TestSupport::freeUdpPort;
 
 class TestSettingsDialog : public QObject
 {

@@ -322,10 +322,8 @@ private Q_SLOTS:
         QSKIP("SIGTERM to a client process is Linux's; the Windows session end has its own black-box test");
 #endif
         TestSupport::ClientProcess client;
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-        const quint16 port = probe.localPort();
-        probe.close();
+        const quint16 port = TestSupport::freeUdpPort();
+        QVERIFY(port != 0);
         QUdpSocket relayReceiver;
         QVERIFY(relayReceiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
         TestSupport::writeDatabase(
