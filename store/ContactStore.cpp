@@ -20,6 +20,9 @@ const QString NewestOfSql =
 const QString FromIndexSql =
     QStringLiteral("CREATE INDEX IF NOT EXISTS [logs_trimmed_from] ON [logs] (") + TrimmedFrom + u')';
 const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
+const QString WaitingByCallsignSql =
+    QStringLiteral("SELECT ") + TrimmedFrom +
+    QStringLiteral(" AS [callsign],COUNT(*) AS [contacts] FROM [logs] GROUP BY 1 ORDER BY 1");
 
 StoredContact storedContact(const Database::Row &row)
 {
@@ -98,9 +101,7 @@ qint64 waitingCount(Database &db)
 QList<Waiting> waitingByCallsign(Database &db)
 {
     QList<Waiting> waiting;
-    const QList<Database::Row> rows = db.query(
-        QStringLiteral("SELECT TRIM([from],' '||char(9)) AS [callsign],COUNT(*) AS [contacts] FROM [logs] "
-                       "GROUP BY 1 ORDER BY 1"));
+    const QList<Database::Row> rows = db.query(WaitingByCallsignSql);
     for (const Database::Row &row : rows)
         waiting.append({row.value(QStringLiteral("callsign")).toString(),
                         row.value(QStringLiteral("contacts")).toLongLong()});

@@ -9,7 +9,8 @@
 
 namespace {
 constexpr int UploadIntervalMs = 5000;
-}
+const QString WaitingCountKey = QStringLiteral("waiting count");
+} // namespace
 
 ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
     : QObject(parent)
@@ -27,6 +28,7 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
             [this] { m_waiting.lastConfirmed = QDateTime::currentDateTime(); });
     connect(&m_uploader, &LiveUploader::cycleFinished, this, &ClientEngine::refreshWaiting);
     connect(&m_intake, &Intake::passEnded, this, &ClientEngine::refreshWaiting);
+    m_failureClock.start();
 }
 
 ClientEngine::~ClientEngine()
@@ -113,7 +115,13 @@ void ClientEngine::refreshWaiting()
         return;
     try {
         m_waiting.contacts = ContactStore::waitingCount(m_db);
-    } catch (const DatabaseError &) {
+        m_failureLines.cleared(WaitingCountKey);
+    } catch (const DatabaseError &error) {
+        const QString line = QStringLiteral("Could not count the waiting contacts (%1); the last count stays")
+                                 .arg(error.message());
+        if (const std::optional<QString> written =
+                m_failureLines.failed(WaitingCountKey, line, m_failureClock.elapsed()))
+            StatusMsg(*written);
     }
     Q_EMIT waitingChanged(m_waiting);
 }

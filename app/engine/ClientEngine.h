@@ -1,15 +1,16 @@
 #pragma once
-// Everything the main window owns that is not a widget: the main thread's
-// database connection, the activity log, the intake and upload operations,
-// developer mode and the lamp states. The window only renders this state.
+// The client apart from its widgets, made by main.cpp: the main thread's database
+// connection, the activity log, intake, upload, developer mode, lamps and waiting count.
 
 #include "app/engine/WaitingStatus.h"
 #include "base/ActivityLog.h"
+#include "base/FailureLines.h"
 #include "base/LampState.h"
 #include "intake/Intake.h"
 #include "store/Database.h"
 #include "upload/LiveUploader.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -56,7 +57,8 @@ public:
     void setTransmittingLamp(Lamp::State state);
 
     // Counted on the main thread's connection after the database start-up,
-    // each drain pass and each upload cycle.
+    // each drain pass and each upload cycle. A count that fails keeps the last
+    // one and writes its line (once until the count works again, see FailureLines).
     const WaitingStatus &waitingStatus() const { return m_waiting; }
     void refreshWaiting();
 
@@ -84,5 +86,7 @@ private:
     Lamp::State m_receivingLamp = Lamp::Idle;
     Lamp::State m_transmittingLamp = Lamp::Idle;
     WaitingStatus m_waiting;
+    FailureLines m_failureLines;
+    QElapsedTimer m_failureClock;
     bool m_shutDown = false;
 };

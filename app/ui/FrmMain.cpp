@@ -84,7 +84,9 @@ void TfrmMain::FormCreate()
     m_lblWaiting->setFont(waitingFont);
     statusLayout->addWidget(m_lblWaiting);
     crcTransmiting = new StatusLamp(QStringLiteral("TCP (outbound)"), m_engine.transmittingLamp(), pnlStatus);
+    crcTransmiting->setObjectName(QStringLiteral("crcTransmiting"));
     crcReceiving = new StatusLamp(QStringLiteral("UDP (inbound)"), m_engine.receivingLamp(), pnlStatus);
+    crcReceiving->setObjectName(QStringLiteral("crcReceiving"));
     statusLayout->addWidget(crcTransmiting);
     statusLayout->addWidget(crcReceiving);
     statusLayout->addSpacing(5);

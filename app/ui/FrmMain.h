@@ -26,10 +26,6 @@ public:
     // DatabaseError in any of them leaves this call: start-up cannot go on.
     void startUp(const QString &firstArgument);
 
-    ActivityLogView *logView() const { return Memo1; }
-    StatusLamp *receivingLamp() const { return crcReceiving; }
-    StatusLamp *transmittingLamp() const { return crcTransmiting; }
-    QLabel *waitingLabel() const { return m_lblWaiting; }
     // "Corvela Client", then the waiting contacts' line.
     QString trayTip() const;
 

@@ -133,7 +133,9 @@ void TfrmLogin::buildForm()
     column->addSpacing(6);
 
     Label6 = linkLabel(QStringLiteral("Lost your password?"), QFont::Normal, lytForm);
+    Label6->setObjectName(QStringLiteral("Label6"));
     Z = linkLabel(QStringLiteral("Create account"), QFont::DemiBold, lytForm);
+    Z->setObjectName(QStringLiteral("Z"));
     Label6->installEventFilter(this);
     Z->installEventFilter(this);
     column->addWidget(Label6);

@@ -21,14 +21,8 @@ public:
                        QWidget *parent = nullptr);
     ~TfrmLogin() override;
 
-    QLabel *errorLine() const { return lblError; }
-    QLabel *progressLine() const { return lblInfo; }
+    // The screenshot program types a callsign here.
     QLineEdit *callsignBox() const { return txtCallsign; }
-    QLineEdit *passwordBox() const { return txtPassword; }
-    QPushButton *loginButton() const { return Button1; }
-    QPushButton *closeCorner() const { return RoundRect2; }
-    QLabel *lostPasswordLink() const { return Label6; }
-    QLabel *createAccountLink() const { return Z; }
     bool exchangeRunning() const { return IdHTTP1 && IdHTTP1->busy(); }
 
     void Button1Click();

@@ -16,8 +16,6 @@ class TfrmProfiles : public QDialog
 public:
     TfrmProfiles(ClientEngine &engine, TfrmLogin &frmLogin, QWidget *parent = nullptr);
 
-    QListWidget *profileList() const { return lstProfiles; }
-
     void ListProfiles();
     void Button1Click();
     void Button2Click();

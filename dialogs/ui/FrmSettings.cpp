@@ -54,6 +54,7 @@ TfrmSettings::TfrmSettings(ClientEngine &engine, TfrmMain &frmMain, QWidget *par
     layout->addWidget(chkProxyUDP);
 
     lblProxyUDPPort = new QLabel(QStringLiteral("Proxy UDP Port"), this);
+    lblProxyUDPPort->setObjectName(QStringLiteral("lblProxyUDPPort"));
     txtProxyUDPPort = portBox(this);
     txtProxyUDPPort->setObjectName(QStringLiteral("txtProxyUDPPort"));
     lblProxyUDPPort->setBuddy(txtProxyUDPPort);

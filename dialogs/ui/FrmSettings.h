@@ -23,13 +23,6 @@ public:
 
     TfrmSettings(ClientEngine &engine, TfrmMain &frmMain, QWidget *parent = nullptr);
 
-    QSpinBox *broadcastPortBox() const { return txtBroadcastPort; }
-    QCheckBox *proxyBox() const { return chkProxyUDP; }
-    QLabel *proxyPortLabel() const { return lblProxyUDPPort; }
-    QSpinBox *proxyPortBox() const { return txtProxyUDPPort; }
-    QCheckBox *alwaysOnTopBox() const { return chkAlwaysOnTop; }
-    QCheckBox *startWithSessionBox() const { return chkStartsWithWindows; }
-
     void Button1Click();
     void Button2Click();
 

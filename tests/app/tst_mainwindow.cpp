@@ -28,6 +28,21 @@ private:
 
     ClientEngine &engine() { return m_fixture->engine(); }
 
+    // The window's widgets, found by their object names.
+    ActivityLogView *logView() const
+    {
+        return m_window->findChild<ActivityLogView *>(QStringLiteral("Memo1"));
+    }
+    StatusLamp *receivingLamp() const
+    {
+        return m_window->findChild<StatusLamp *>(QStringLiteral("crcReceiving"));
+    }
+    StatusLamp *transmittingLamp() const
+    {
+        return m_window->findChild<StatusLamp *>(QStringLiteral("crcTransmiting"));
+    }
+    QLabel *waitingLabel() const { return m_window->findChild<QLabel *>(QStringLiteral("lblWaiting")); }
+
     void create()
     {
         m_fixture = std::make_unique<EngineFixture>(EngineFixture::Start::EngineOnly);
@@ -37,8 +52,8 @@ private:
     // The lines written so far, the batch still waiting for its append included.
     QStringList logLines() const
     {
-        m_window->logView()->flush();
-        return m_window->logView()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        logView()->flush();
+        return logView()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private Q_SLOTS:
@@ -52,12 +67,12 @@ private Q_SLOTS:
     void captionLogAndLamps()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Corvela Client v3.2"));
-        QCOMPARE(m_window->receivingLamp()->state(), Lamp::Idle);
-        QCOMPARE(m_window->transmittingLamp()->state(), Lamp::Idle);
-        QCOMPARE(m_window->receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)"));
-        QCOMPARE(m_window->transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)"));
-        QVERIFY(m_window->logView()->isReadOnly());
-        QCOMPARE(m_window->logView()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(receivingLamp()->state(), Lamp::Idle);
+        QCOMPARE(transmittingLamp()->state(), Lamp::Idle);
+        QCOMPARE(receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)"));
+        QCOMPARE(transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)"));
+        QVERIFY(logView()->isReadOnly());
+        QCOMPARE(logView()->focusPolicy(), Qt::NoFocus);
 
         m_window->startUp(QString());
         QVERIFY(m_window->isVisible());
@@ -180,7 +195,7 @@ private Q_SLOTS:
     {
         for (int i = 0; i < TfrmMain::MaxLogLines + 10; ++i)
             engine().StatusMsg(QString::number(i));
-        QTRY_COMPARE(m_window->logView()->blockCount(), TfrmMain::MaxLogLines);
+        QTRY_COMPARE(logView()->blockCount(), TfrmMain::MaxLogLines);
         QVERIFY(
             logLines().last().endsWith(QStringLiteral("] ") + QString::number(TfrmMain::MaxLogLines + 9)));
     }
@@ -211,15 +226,35 @@ private Q_SLOTS:
     void waitingContactsShowBesideTheLamps()
     {
         m_window->startUp(QString());
-        QCOMPARE(m_window->waitingLabel()->text(),
-                 QStringLiteral("No contacts waiting · none confirmed yet"));
-        QVERIFY(m_window->waitingLabel()->isVisible());
+        QCOMPARE(waitingLabel()->text(), QStringLiteral("No contacts waiting · none confirmed yet"));
+        QVERIFY(waitingLabel()->isVisible());
         for (int i = 0; i < 2; ++i)
             engine().db().exec(QStringLiteral("INSERT INTO [logs] ([from],[to]) VALUES ('K1ABC','W1')"));
         engine().refreshWaiting();
-        QCOMPARE(m_window->waitingLabel()->text(), QStringLiteral("2 contacts waiting · none confirmed yet"));
+        QCOMPARE(waitingLabel()->text(), QStringLiteral("2 contacts waiting · none confirmed yet"));
         QCOMPARE(m_window->trayTip(),
                  QStringLiteral("Corvela Client\n2 contacts waiting · none confirmed yet"));
+    }
+
+    // A count that fails keeps the last one and says why: once while the
+    // failure lasts, and again when it comes back after a count that worked.
+    void failedCountKeepsTheLastAndSaysWhyOnce()
+    {
+        m_window->startUp(QString());
+        engine().db().exec(QStringLiteral("INSERT INTO [logs] ([from],[to]) VALUES ('K1ABC','W1')"));
+        engine().refreshWaiting();
+        const auto failureLines = [this] {
+            return logLines().filter(QStringLiteral("] Could not count the waiting contacts (no such table"));
+        };
+        for (int failure = 1; failure <= 2; ++failure) {
+            engine().db().exec(QStringLiteral("ALTER TABLE [logs] RENAME TO [moved]"));
+            engine().refreshWaiting();
+            engine().refreshWaiting();
+            QCOMPARE(failureLines().size(), failure);
+            QCOMPARE(engine().waitingStatus().contacts, 1);
+            engine().db().exec(QStringLiteral("ALTER TABLE [moved] RENAME TO [logs]"));
+            engine().refreshWaiting();
+        }
     }
 
     void ctrlF1EnablesDeveloperMode()

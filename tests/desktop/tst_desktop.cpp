@@ -6,15 +6,14 @@
 #include "app/ui/FrmMain.h"
 #include "store/ConfigStore.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
 using TestSupport::ClientProcess;
 
@@ -29,9 +28,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    QDeadlineTimer deadline(10000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
+    TestSupport::waitUntil([&process] { return process.state() == QProcess::NotRunning; });
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -44,13 +41,16 @@ QString xdotool(const QStringList &arguments)
 // mapped may not be managed yet), then types `keys` into it.
 bool activateAndType(const QString &window, const QString &keys)
 {
-    QDeadlineTimer deadline(10000);
-    while (xdotool({QStringLiteral("getactivewindow")}) != window) {
-        if (deadline.hasExpired())
+    const bool active = TestSupport::waitUntil(
+        [&window] {
+            if (xdotool({QStringLiteral("getactivewindow")}) == window)
+                return true;
+            xdotool({QStringLiteral("windowactivate"), window});
             return false;
-        xdotool({QStringLiteral("windowactivate"), window});
-        QTest::qWait(100);
-    }
+        },
+        10000, 100);
+    if (!active)
+        return false;
     xdotool({QStringLiteral("key"), keys});
     return true;
 }
@@ -76,13 +76,6 @@ QSize windowSize(const QString &window)
     return QSize(size.captured(1).toInt(), size.captured(2).toInt());
 }
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
-
 // The tray program, started and stopped by the tests.
 class Tray
 {
@@ -99,10 +92,7 @@ public:
         m_process.start(command.first(), command.mid(1));
         if (!m_process.waitForStarted(5000))
             return false;
-        QDeadlineTimer deadline(10000);
-        while (!QSystemTrayIcon::isSystemTrayAvailable() && !deadline.hasExpired())
-            QTest::qWait(50);
-        return QSystemTrayIcon::isSystemTrayAvailable();
+        return TestSupport::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000, 50);
     }
     void stop()
     {
@@ -152,33 +142,29 @@ private:
         client->start(arguments);
         if (!client->waitForOutput(QStringLiteral("Database successfully upgraded")))
             return client;
-        QDeadlineTimer deadline(10000);
         // The tray icon's window may carry the caption too: the main window
         // is the large one.
-        while (mainWindow->isEmpty() && !deadline.hasExpired()) {
-            const QStringList found =
-                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        TestSupport::waitUntil(
+            [&] {
+                const QStringList found =
+                    xdotool(
+                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                          QString::number(client->process().processId()), QStringLiteral("--name"),
                          QStringLiteral("^") + QRegularExpression::escape(MainCaption) + QStringLiteral("$")})
-                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &window : found) {
-                if (windowSize(window).width() > 100)
-                    *mainWindow = window;
-            }
-            QTest::qWait(100);
-        }
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                for (const QString &window : found) {
+                    if (windowSize(window).width() > 100)
+                        *mainWindow = window;
+                }
+                return !mainWindow->isEmpty();
+            },
+            10000, 100);
         return client;
     }
 
     bool waitForActiveWindow(const QString &name)
     {
-        QDeadlineTimer deadline(10000);
-        while (activeWindowName() != name) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(100);
-        }
-        return true;
+        return TestSupport::waitUntil([&name] { return activeWindowName() == name; }, 10000, 100);
     }
 
 private Q_SLOTS:
@@ -195,19 +181,21 @@ private Q_SLOTS:
         QVERIFY2(!window.isEmpty(), qPrintable(client->output() + client->errorOutput()));
         QVERIFY(activateAndType(window, QStringLiteral("alt+e")));
         // The question is a message box of the same caption, on top of the window.
-        QDeadlineTimer deadline(10000);
-        while (xdotool({QStringLiteral("getactivewindow")}) == window && !deadline.hasExpired())
-            QTest::qWait(100);
+        TestSupport::waitUntil([&window] { return xdotool({QStringLiteral("getactivewindow")}) != window; },
+                               10000, 100);
         QCOMPARE(activeWindowName(), MainCaption);
         // The box may be active before its buttons take keys: answer until
         // it is taken, then the client has 10 s to end.
-        QDeadlineTimer answered(10000);
         xdotool({QStringLiteral("key"), QStringLiteral("y")});
-        while (client->process().state() != QProcess::NotRunning &&
-               xdotool({QStringLiteral("getactivewindow")}) != window && !answered.hasExpired()) {
-            xdotool({QStringLiteral("key"), QStringLiteral("y")});
-            QTest::qWait(100);
-        }
+        TestSupport::waitUntil(
+            [&] {
+                if (client->process().state() == QProcess::NotRunning ||
+                    xdotool({QStringLiteral("getactivewindow")}) == window)
+                    return true;
+                xdotool({QStringLiteral("key"), QStringLiteral("y")});
+                return false;
+            },
+            10000, 100);
         QVERIFY2(client->waitForExit(10000), "still running 10 s after Exit was answered Yes");
         QCOMPARE(client->process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(client->process().exitCode(), 0);
@@ -233,7 +221,7 @@ private Q_SLOTS:
 
         QVERIFY(activateAndType(window, QStringLiteral("alt+s")));
         QVERIFY2(waitForActiveWindow(QStringLiteral("Settings")), qPrintable(activeWindowName()));
-        const QString port = QString::number(freeUdpPort());
+        const QString port = QString::number(TestSupport::freeUdpPort());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), port});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});

@@ -29,6 +29,19 @@ private:
 
     ClientEngine &engine() { return m_fixture->engine(); }
 
+    // The dialog's controls, found by their object names.
+    QLabel *errorLine() const { return m_dialog->findChild<QLabel *>(QStringLiteral("lblError")); }
+    QLabel *progressLine() const { return m_dialog->findChild<QLabel *>(QStringLiteral("lblInfo")); }
+    QLineEdit *callsignBox() const { return m_dialog->findChild<QLineEdit *>(QStringLiteral("txtCallsign")); }
+    QLineEdit *passwordBox() const { return m_dialog->findChild<QLineEdit *>(QStringLiteral("txtPassword")); }
+    QPushButton *loginButton() const { return m_dialog->findChild<QPushButton *>(QStringLiteral("Button1")); }
+    QPushButton *closeCorner() const
+    {
+        return m_dialog->findChild<QPushButton *>(QStringLiteral("RoundRect2"));
+    }
+    QLabel *lostPasswordLink() const { return m_dialog->findChild<QLabel *>(QStringLiteral("Label6")); }
+    QLabel *createAccountLink() const { return m_dialog->findChild<QLabel *>(QStringLiteral("Z")); }
+
     WebLoginSettings settings(int timeoutMs = WebLoginSettings::DefaultTimeoutMs) const
     {
         WebLoginSettings result;
@@ -47,17 +60,17 @@ private:
 
     void typeAndLogin(const QString &callsign, const QString &password)
     {
-        m_dialog->callsignBox()->setText(callsign);
-        m_dialog->passwordBox()->setText(password);
+        callsignBox()->setText(callsign);
+        passwordBox()->setText(password);
         m_dialog->Button1Click();
     }
 
     void verifyError(const QString &message)
     {
-        QTRY_VERIFY(m_dialog->errorLine()->isVisible());
-        QCOMPARE(m_dialog->errorLine()->text(), message);
-        QVERIFY(m_dialog->loginButton()->isEnabled());
-        QVERIFY(!m_dialog->progressLine()->isVisible());
+        QTRY_VERIFY(errorLine()->isVisible());
+        QCOMPARE(errorLine()->text(), message);
+        QVERIFY(loginButton()->isEnabled());
+        QVERIFY(!progressLine()->isVisible());
     }
 
     QList<ProfileStore::Line> profiles() { return ProfileStore::ListProfiles(engine().db()); }
@@ -90,15 +103,15 @@ private Q_SLOTS:
     {
         QCOMPARE(m_dialog->size(), QSize(542, 480));
         QVERIFY(m_dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(m_dialog->passwordBox()->echoMode(), QLineEdit::Password);
-        QCOMPARE(m_dialog->closeCorner()->size(), QSize(38, 38));
-        QCOMPARE(m_dialog->closeCorner()->text(), QStringLiteral("X"));
-        QCOMPARE(m_dialog->lostPasswordLink()->text(), QStringLiteral("Lost your password?"));
-        QCOMPARE(m_dialog->createAccountLink()->text(), QStringLiteral("Create account"));
-        QVERIFY(!m_dialog->errorLine()->isVisible());
-        QVERIFY(!m_dialog->progressLine()->isVisible());
-        QTest::keyClicks(m_dialog->callsignBox(), QStringLiteral("k1abc/p"));
-        QCOMPARE(m_dialog->callsignBox()->text(), QStringLiteral("K1ABC/P"));
+        QCOMPARE(passwordBox()->echoMode(), QLineEdit::Password);
+        QCOMPARE(closeCorner()->size(), QSize(38, 38));
+        QCOMPARE(closeCorner()->text(), QStringLiteral("X"));
+        QCOMPARE(lostPasswordLink()->text(), QStringLiteral("Lost your password?"));
+        QCOMPARE(createAccountLink()->text(), QStringLiteral("Create account"));
+        QVERIFY(!errorLine()->isVisible());
+        QVERIFY(!progressLine()->isVisible());
+        QTest::keyClicks(callsignBox(), QStringLiteral("k1abc/p"));
+        QCOMPARE(callsignBox()->text(), QStringLiteral("K1ABC/P"));
     }
 
     void checksBeforeTheExchange_data()
@@ -120,7 +133,7 @@ private Q_SLOTS:
         const qsizetype before = m_server->requests().size();
         typeAndLogin(callsign, password);
         verifyError(message);
-        QCOMPARE(m_dialog->callsignBox()->text(), callsign);
+        QCOMPARE(callsignBox()->text(), callsign);
         QCOMPARE(m_server->requests().size(), before);
     }
 
@@ -129,14 +142,14 @@ private Q_SLOTS:
         answer("{\"error\":0,\"hash\":\" h\\\"1 \"}");
         QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
         typeAndLogin(QStringLiteral("  k1abc "), QStringLiteral("  "));
-        QVERIFY(!m_dialog->loginButton()->isEnabled());
-        QCOMPARE(m_dialog->progressLine()->text(), QStringLiteral("Logging in..."));
-        QVERIFY(m_dialog->progressLine()->isVisible());
-        QVERIFY(!m_dialog->errorLine()->isVisible());
+        QVERIFY(!loginButton()->isEnabled());
+        QCOMPARE(progressLine()->text(), QStringLiteral("Logging in..."));
+        QVERIFY(progressLine()->isVisible());
+        QVERIFY(!errorLine()->isVisible());
 
         QTRY_COMPARE(accepted.count(), 1);
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(m_dialog->progressLine()->text(), QStringLiteral("Login OK!"));
+        QCOMPARE(progressLine()->text(), QStringLiteral("Login OK!"));
         QCOMPARE(m_server->requests().last().body, QByteArray("callsign=K1ABC&password=++"));
         QCOMPARE(profiles().size(), 1);
         QCOMPARE(profiles().first().callsign, QStringLiteral("K1ABC"));
@@ -160,16 +173,16 @@ private Q_SLOTS:
         answer("{\"error\":1,\"message\":\"Wrong password\"}");
         typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("bad"));
         verifyError(QStringLiteral("Wrong password"));
-        QCOMPARE(m_dialog->passwordBox()->text(), QStringLiteral("bad"));
+        QCOMPARE(passwordBox()->text(), QStringLiteral("bad"));
         QVERIFY(profiles().isEmpty());
         QVERIFY(m_dialog->isVisible());
 
         m_dialog->hide();
         m_dialog->show();
-        QVERIFY(!m_dialog->errorLine()->isVisible());
-        QVERIFY(m_dialog->callsignBox()->text().isEmpty());
-        QVERIFY(m_dialog->passwordBox()->text().isEmpty());
-        QVERIFY(m_dialog->loginButton()->isEnabled());
+        QVERIFY(!errorLine()->isVisible());
+        QVERIFY(callsignBox()->text().isEmpty());
+        QVERIFY(passwordBox()->text().isEmpty());
+        QVERIFY(loginButton()->isEnabled());
     }
 
     void storeFailureIsShown()
@@ -177,10 +190,10 @@ private Q_SLOTS:
         answer("{\"error\":0,\"hash\":\"h\"}");
         engine().db().exec(QStringLiteral("DROP TABLE [profiles]"));
         typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
-        QTRY_VERIFY(m_dialog->errorLine()->isVisible());
-        QVERIFY2(m_dialog->errorLine()->text().startsWith(QStringLiteral("Failed to store hash locally: ")),
-                 qPrintable(m_dialog->errorLine()->text()));
-        QVERIFY(m_dialog->errorLine()->text().contains(QStringLiteral("profiles")));
+        QTRY_VERIFY(errorLine()->isVisible());
+        QVERIFY2(errorLine()->text().startsWith(QStringLiteral("Failed to store hash locally: ")),
+                 qPrintable(errorLine()->text()));
+        QVERIFY(errorLine()->text().contains(QStringLiteral("profiles")));
     }
 
     void unreadableMemberGoesToTheErrorReport()
@@ -188,9 +201,9 @@ private Q_SLOTS:
         answer("{\"error\":0,\"hash\":null}");
         typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
         QTRY_COMPARE(m_reported.size(), 1);
-        QVERIFY(!m_dialog->loginButton()->isEnabled());
-        QVERIFY(m_dialog->progressLine()->isVisible());
-        QVERIFY(!m_dialog->errorLine()->isVisible());
+        QVERIFY(!loginButton()->isEnabled());
+        QVERIFY(progressLine()->isVisible());
+        QVERIFY(!errorLine()->isVisible());
         QVERIFY(profiles().isEmpty());
     }
 
@@ -220,18 +233,18 @@ private Q_SLOTS:
         }
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin.path()));
-        QLabel *label = link ? m_dialog->lostPasswordLink() : m_dialog->createAccountLink();
+        QLabel *label = link ? lostPasswordLink() : createAccountLink();
         QTest::mouseClick(label, Qt::LeftButton);
         qputenv("PATH", path);
         const QString url = settings().baseUrl +
                             (link ? QStringLiteral("/recover-account") : QStringLiteral("/account#register"));
         if (failureShown) {
-            QTRY_VERIFY(m_dialog->errorLine()->isVisible());
-            QVERIFY2(m_dialog->errorLine()->text().endsWith(QStringLiteral(": ") + url),
-                     qPrintable(m_dialog->errorLine()->text()));
+            QTRY_VERIFY(errorLine()->isVisible());
+            QVERIFY2(errorLine()->text().endsWith(QStringLiteral(": ") + url),
+                     qPrintable(errorLine()->text()));
         } else {
             QTRY_VERIFY(m_dialog->findChildren<QProcess *>().isEmpty());
-            QVERIFY(!m_dialog->errorLine()->isVisible());
+            QVERIFY(!errorLine()->isVisible());
         }
         if (!opener.isEmpty()) {
             QFile opened(bin.filePath(QStringLiteral("opened")));
@@ -250,7 +263,7 @@ private Q_SLOTS:
         m_dialog->show();
         typeAndLogin(QStringLiteral("K1ABC"), QStringLiteral("pw"));
         QVERIFY(m_dialog->exchangeRunning());
-        m_dialog->closeCorner()->click();
+        closeCorner()->click();
         QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
         QVERIFY(!m_dialog->isVisible());
         QVERIFY(!m_dialog->exchangeRunning());

@@ -23,6 +23,12 @@ private:
 
     ClientEngine &engine() { return m_fixture->engine(); }
 
+    // The dialog's list, found by its object name.
+    QListWidget *profileList() const
+    {
+        return m_dialog->findChild<QListWidget *>(QStringLiteral("lstProfiles"));
+    }
+
     void addProfile(const QString &callsign, const QVariant &hash)
     {
         engine().db().exec(QStringLiteral("INSERT INTO [profiles] ([callsign],[hash]) VALUES (:C,:H)"),
@@ -32,8 +38,8 @@ private:
     QStringList lines() const
     {
         QStringList texts;
-        for (int row = 0; row < m_dialog->profileList()->count(); ++row)
-            texts.append(m_dialog->profileList()->item(row)->text());
+        for (int row = 0; row < profileList()->count(); ++row)
+            texts.append(profileList()->item(row)->text());
         return texts;
     }
 
@@ -49,9 +55,9 @@ private:
 
     void select(const QString &line)
     {
-        const QList<QListWidgetItem *> found = m_dialog->profileList()->findItems(line, Qt::MatchExactly);
+        const QList<QListWidgetItem *> found = profileList()->findItems(line, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
-        m_dialog->profileList()->setCurrentItem(found.first());
+        profileList()->setCurrentItem(found.first());
     }
 
 private Q_SLOTS:
@@ -74,7 +80,7 @@ private Q_SLOTS:
         m_dialog->show();
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Profiles"));
         QCOMPARE(m_dialog->size(), QSize(306, 336));
-        QCOMPARE(m_dialog->profileList()->size(), QSize(200, 320));
+        QCOMPARE(profileList()->size(), QSize(200, 320));
         QVERIFY(lines().isEmpty());
         m_dialog->Button2Click();
         QVERIFY(lines().isEmpty());
@@ -91,13 +97,13 @@ private Q_SLOTS:
             loginOpened = m_login->isVisible();
             m_login->reject();
         });
-        QTest::keyClick(m_dialog->profileList(), Qt::Key_Return);
-        QTest::keyClick(m_dialog->profileList(), Qt::Key_Enter);
+        QTest::keyClick(profileList(), Qt::Key_Return);
+        QTest::keyClick(profileList(), Qt::Key_Enter);
         QCoreApplication::processEvents();
         QVERIFY(!loginOpened);
         QVERIFY(m_dialog->isVisible());
         QCOMPARE(storedCallsigns(), QStringList{QStringLiteral("K1ABC")});
-        QTest::keyClick(m_dialog->profileList(), Qt::Key_Escape);
+        QTest::keyClick(profileList(), Qt::Key_Escape);
         QVERIFY(!m_dialog->isVisible());
     }
 
@@ -111,8 +117,8 @@ private Q_SLOTS:
         QCOMPARE(lines(), QStringList({QStringLiteral("K1ABC"), QStringLiteral("TO (Invalid auth)"),
                                        QStringLiteral("CALLSIGN (Invalid auth)"),
                                        QStringLiteral("MY CALL (Invalid auth)")}));
-        QCOMPARE(m_dialog->profileList()->currentRow(), 0);
-        QVERIFY(m_dialog->profileList()->currentItem()->isSelected());
+        QCOMPARE(profileList()->currentRow(), 0);
+        QVERIFY(profileList()->currentItem()->isSelected());
     }
 
     void removeOnlyTheChosenCallsign_data()
@@ -156,7 +162,7 @@ private Q_SLOTS:
         expected.removeOne(callsign);
         QCOMPARE(storedCallsigns(), expected);
         QCOMPARE(lines().size(), expected.size());
-        QVERIFY(m_dialog->profileList()->findItems(line, Qt::MatchExactly).isEmpty());
+        QVERIFY(profileList()->findItems(line, Qt::MatchExactly).isEmpty());
     }
 
     void confirmationAsksWithYesAsDefault()

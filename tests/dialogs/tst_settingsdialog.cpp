@@ -6,6 +6,7 @@
 #include "dialogs/ui/FrmSettings.h"
 #include "platform/Autostart.h"
 #include "support/EngineFixture.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -16,16 +17,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
-namespace {
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-} // namespace
+using TestSupport::freeUdpPort;
 
 class TestSettingsDialog : public QObject
 {
@@ -39,6 +32,29 @@ private:
     QStringList m_reported;
 
     ClientEngine &engine() { return m_fixture->engine(); }
+
+    // The dialog's controls, found by their object names.
+    QSpinBox *broadcastPortBox() const
+    {
+        return m_dialog->findChild<QSpinBox *>(QStringLiteral("txtBroadcastPort"));
+    }
+    QCheckBox *proxyBox() const { return m_dialog->findChild<QCheckBox *>(QStringLiteral("chkProxyUDP")); }
+    QLabel *proxyPortLabel() const
+    {
+        return m_dialog->findChild<QLabel *>(QStringLiteral("lblProxyUDPPort"));
+    }
+    QSpinBox *proxyPortBox() const
+    {
+        return m_dialog->findChild<QSpinBox *>(QStringLiteral("txtProxyUDPPort"));
+    }
+    QCheckBox *alwaysOnTopBox() const
+    {
+        return m_dialog->findChild<QCheckBox *>(QStringLiteral("chkAlwaysOnTop"));
+    }
+    QCheckBox *startWithSessionBox() const
+    {
+        return m_dialog->findChild<QCheckBox *>(QStringLiteral("chkStartsWithWindows"));
+    }
 
     QString entryPath() const { return m_configHome.filePath(QStringLiteral("autostart/Tarnel.desktop")); }
 
@@ -86,13 +102,13 @@ private Q_SLOTS:
     {
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Settings"));
         QCOMPARE(m_dialog->size(), QSize(370, 258));
-        QCOMPARE(m_dialog->broadcastPortBox()->value(), 1);
-        QCOMPARE(m_dialog->broadcastPortBox()->minimum(), 1);
-        QCOMPARE(m_dialog->broadcastPortBox()->maximum(), 99999);
-        QCOMPARE(m_dialog->proxyPortBox()->maximum(), 99999);
-        QCOMPARE(m_dialog->proxyBox()->text(), QStringLiteral("Proxy UDP (send to other application)"));
-        QCOMPARE(m_dialog->alwaysOnTopBox()->text(), QStringLiteral("Always on top (window)"));
-        QCOMPARE(m_dialog->startWithSessionBox()->text(), QStringLiteral("Launch on Windows startup"));
+        QCOMPARE(broadcastPortBox()->value(), 1);
+        QCOMPARE(broadcastPortBox()->minimum(), 1);
+        QCOMPARE(broadcastPortBox()->maximum(), 99999);
+        QCOMPARE(proxyPortBox()->maximum(), 99999);
+        QCOMPARE(proxyBox()->text(), QStringLiteral("Proxy UDP (send to other application)"));
+        QCOMPARE(alwaysOnTopBox()->text(), QStringLiteral("Always on top (window)"));
+        QCOMPARE(startWithSessionBox()->text(), QStringLiteral("Launch on Windows startup"));
     }
 
     void load_data()
@@ -117,41 +133,40 @@ private Q_SLOTS:
         setConfig(QStringLiteral("[QSOBroadcastPort]=2333,[ProxyUDPPort]=4444,[ProxyUDP]=") + proxyUDP +
                   QStringLiteral(",[AlwaysOnTop]=") + alwaysOnTop);
         m_dialog->show();
-        QCOMPARE(m_dialog->broadcastPortBox()->value(), 2333);
-        QCOMPARE(m_dialog->proxyPortBox()->value(), 4444);
-        QCOMPARE(m_dialog->proxyBox()->isChecked(), relayOn);
-        QCOMPARE(m_dialog->proxyPortBox()->isEnabled(), relayOn);
-        QCOMPARE(m_dialog->proxyPortLabel()->isEnabled(), relayOn);
-        QCOMPARE(m_dialog->alwaysOnTopBox()->isChecked(), onTop);
-        QVERIFY(!m_dialog->startWithSessionBox()->isChecked());
+        QCOMPARE(broadcastPortBox()->value(), 2333);
+        QCOMPARE(proxyPortBox()->value(), 4444);
+        QCOMPARE(proxyBox()->isChecked(), relayOn);
+        QCOMPARE(proxyPortBox()->isEnabled(), relayOn);
+        QCOMPARE(proxyPortLabel()->isEnabled(), relayOn);
+        QCOMPARE(alwaysOnTopBox()->isChecked(), onTop);
+        QVERIFY(!startWithSessionBox()->isChecked());
 
-        m_dialog->proxyBox()->setChecked(!relayOn);
-        QCOMPARE(m_dialog->proxyPortBox()->isEnabled(), !relayOn);
-        QCOMPARE(m_dialog->proxyPortLabel()->isEnabled(), !relayOn);
-        QCOMPARE(m_dialog->proxyPortBox()->value(), 4444);
+        proxyBox()->setChecked(!relayOn);
+        QCOMPARE(proxyPortBox()->isEnabled(), !relayOn);
+        QCOMPARE(proxyPortLabel()->isEnabled(), !relayOn);
+        QCOMPARE(proxyPortBox()->value(), 4444);
     }
 
     void saveStoresAndCloses()
     {
         setConfig(QStringLiteral("[AlwaysOnTop]=NULL"));
         m_dialog->show();
-        m_dialog->broadcastPortBox()->setValue(freeUdpPort());
-        m_dialog->proxyBox()->setChecked(false);
-        m_dialog->proxyPortBox()->setValue(5555);
+        broadcastPortBox()->setValue(freeUdpPort());
+        proxyBox()->setChecked(false);
+        proxyPortBox()->setValue(5555);
         m_dialog->Button1Click();
         QVERIFY2(m_reported.isEmpty(), qPrintable(m_reported.join(QLatin1Char('\n'))));
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         const Database::Row row = configRow();
-        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(),
-                 m_dialog->broadcastPortBox()->value());
+        QCOMPARE(row.value(QStringLiteral("QSOBroadcastPort")).toInt(), broadcastPortBox()->value());
         QCOMPARE(row.value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("N"));
         QCOMPARE(row.value(QStringLiteral("ProxyUDPPort")).toInt(), 5555);
         QCOMPARE(row.value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("N"));
 
         m_dialog->show();
-        m_dialog->proxyBox()->setChecked(true);
-        m_dialog->alwaysOnTopBox()->setChecked(true);
+        proxyBox()->setChecked(true);
+        alwaysOnTopBox()->setChecked(true);
         m_dialog->Button1Click();
         QCOMPARE(configRow().value(QStringLiteral("ProxyUDP")).toString(), QStringLiteral("Y"));
         QCOMPARE(configRow().value(QStringLiteral("AlwaysOnTop")).toString(), QStringLiteral("Y"));
@@ -167,10 +182,10 @@ private Q_SLOTS:
         m_dialog->show();
         QVERIFY(!m_dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->autoDefault());
         QVERIFY(m_dialog->findChild<QPushButton *>(QStringLiteral("Button1"))->isDefault());
-        m_dialog->broadcastPortBox()->setFocus();
-        m_dialog->broadcastPortBox()->selectAll();
-        QTest::keyClicks(m_dialog->broadcastPortBox(), QString::number(port));
-        QTest::keyClick(m_dialog->broadcastPortBox(), Qt::Key_Return);
+        broadcastPortBox()->setFocus();
+        broadcastPortBox()->selectAll();
+        QTest::keyClicks(broadcastPortBox(), QString::number(port));
+        QTest::keyClick(broadcastPortBox(), Qt::Key_Return);
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
         QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), port);
@@ -187,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(!m_dialog->isVisible());
 
         m_dialog->show();
-        m_dialog->broadcastPortBox()->setValue(port == 65535 ? 65534 : port + 1);
-        QTest::keyClick(m_dialog->broadcastPortBox(), Qt::Key_Escape);
+        broadcastPortBox()->setValue(port == 65535 ? 65534 : port + 1);
+        QTest::keyClick(broadcastPortBox(), Qt::Key_Escape);
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
         QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), port);
@@ -198,7 +213,7 @@ private Q_SLOTS:
     void portAboveTheRangeIsStoredAndTheDialogStaysOpen()
     {
         m_dialog->show();
-        m_dialog->broadcastPortBox()->setValue(70000);
+        broadcastPortBox()->setValue(70000);
         m_dialog->Button1Click();
         QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), 70000);
         QCOMPARE(m_reported.size(), 1);
@@ -212,9 +227,9 @@ private Q_SLOTS:
         m_dialog->show();
         const Database::Row before = configRow();
         const quint16 port = freeUdpPort();
-        m_dialog->broadcastPortBox()->setValue(port);
-        m_dialog->proxyBox()->setChecked(true);
-        m_dialog->proxyPortBox()->setValue(port);
+        broadcastPortBox()->setValue(port);
+        proxyBox()->setChecked(true);
+        proxyPortBox()->setValue(port);
         m_dialog->Button1Click();
         QCOMPARE(configRow(), before);
         QCOMPARE(
@@ -225,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(m_dialog->isVisible());
 
         // With the relay off the port in the disabled box is not used.
-        m_dialog->proxyBox()->setChecked(false);
+        proxyBox()->setChecked(false);
         m_dialog->Button1Click();
         QCOMPARE(m_reported.size(), 1);
         QCOMPARE(configRow().value(QStringLiteral("QSOBroadcastPort")).toInt(), port);
@@ -235,7 +250,7 @@ private Q_SLOTS:
     void failedUpdateKeepsTheDialogOpen()
     {
         m_dialog->show();
-        m_dialog->startWithSessionBox()->setChecked(true);
+        startWithSessionBox()->setChecked(true);
         engine().db().exec(QStringLiteral("ALTER TABLE [config] RENAME TO [config_gone]"));
         m_dialog->Button1Click();
         QCOMPARE(m_reported.size(), 1);
@@ -246,8 +261,8 @@ private Q_SLOTS:
     void autostartEntryWrittenReadAndRemoved()
     {
         m_dialog->show();
-        QVERIFY(!m_dialog->startWithSessionBox()->isChecked());
-        m_dialog->startWithSessionBox()->setChecked(true);
+        QVERIFY(!startWithSessionBox()->isChecked());
+        startWithSessionBox()->setChecked(true);
         m_dialog->Button1Click();
         QVERIFY(GetStartWithWindows());
         const QByteArray expectedExec =
@@ -256,8 +271,8 @@ private Q_SLOTS:
         QVERIFY(entryText().startsWith("[Desktop Entry]\n"));
 
         m_dialog->show();
-        QVERIFY(m_dialog->startWithSessionBox()->isChecked());
-        m_dialog->startWithSessionBox()->setChecked(false);
+        QVERIFY(startWithSessionBox()->isChecked());
+        startWithSessionBox()->setChecked(false);
         m_dialog->Button1Click();
         QVERIFY(!QFile::exists(entryPath()));
         QVERIFY(!GetStartWithWindows());
@@ -290,7 +305,7 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(GetStartWithWindows(), on);
         m_dialog->show();
-        QCOMPARE(m_dialog->startWithSessionBox()->isChecked(), on);
+        QCOMPARE(startWithSessionBox()->isChecked(), on);
     }
 
     void autostartCommandLine()
@@ -307,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(QRect(m_frmMain->pos(), m_frmMain->size()), QRect(100, 50, 500, 400));
 
         m_dialog->show();
-        m_dialog->broadcastPortBox()->setValue(3333);
+        broadcastPortBox()->setValue(3333);
         m_dialog->Button2Click();
         const Database::Row row = configRow();
         for (const QString &column : {QStringLiteral("WindowPositionX"), QStringLiteral("WindowPositionY"),
@@ -319,7 +334,7 @@ private Q_SLOTS:
         centred.moveCenter(screen.center());
         QCOMPARE(m_frmMain->pos(), centred.topLeft());
         QVERIFY(m_dialog->isVisible());
-        QCOMPARE(m_dialog->broadcastPortBox()->value(), 3333);
+        QCOMPARE(broadcastPortBox()->value(), 3333);
     }
 };
 

@@ -155,36 +155,30 @@ private Q_SLOTS:
         QCOMPARE(server.requests().last().body, QByteArray("callsign=K1ABC&password=secret"));
     }
 
-    void redirectLoop()
+    // A loop ends after 16 requests; a redirect to plain HTTP is not followed.
+    void redirectRefused_data()
     {
-        HttpsTestServer server(m_certificates->trustedCertificate(), m_certificates->trustedKey());
-        Response loop;
-        loop.status = 307;
-        loop.reason = "Temporary Redirect";
-        loop.location = "/api/login.json";
-        server.answerAlways(loop);
-        WebLoginClient client(settingsFor(server.baseUrl()));
-        const WebLoginClient::Outcome outcome = login(client);
-        QVERIFY(!outcome.answer.ok);
-        QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")),
-                 qPrintable(outcome.answer.errMsg));
-        QCOMPARE(server.requests().size(), 16);
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("loop") << QByteArray("/api/login.json") << 16;
+        QTest::newRow("to plain HTTP") << QByteArray("http://127.0.0.1:9/api/login.json") << 1;
     }
-
-    void noRedirectToPlainHttp()
+    void redirectRefused()
     {
+        QFETCH(QByteArray, location);
+        QFETCH(int, requests);
         HttpsTestServer server(m_certificates->trustedCertificate(), m_certificates->trustedKey());
-        Response downgrade;
-        downgrade.status = 307;
-        downgrade.reason = "Temporary Redirect";
-        downgrade.location = "http://127.0.0.1:9/api/login.json";
-        server.answerAlways(downgrade);
+        Response redirect;
+        redirect.status = 307;
+        redirect.reason = "Temporary Redirect";
+        redirect.location = location;
+        server.answerAlways(redirect);
         WebLoginClient client(settingsFor(server.baseUrl()));
         const WebLoginClient::Outcome outcome = login(client);
         QVERIFY(!outcome.answer.ok);
         QVERIFY2(outcome.answer.errMsg.startsWith(QStringLiteral("HTTP error: ")),
                  qPrintable(outcome.answer.errMsg));
-        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().size(), requests);
     }
 
     void untrustedCertificateGetsNoPassword()

@@ -1,12 +1,11 @@
 #include "FaultRig.h"
 
 #include "store/ContactStore.h"
+#include "support/WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 namespace FaultRig {
 
@@ -58,6 +57,16 @@ void storeProfile(const QString &clientDatabase, const QString &callsign, const 
             {{QStringLiteral(":CALLSIGN"), callsign}, {QStringLiteral(":HASH"), hash}});
 }
 
+bool waitForBroadcastPort(TestSupport::ClientProcess &client, int timeoutMs)
+{
+    const auto bound = [&client] { return udpPortBound(BroadcastPort, client.process().processId()); };
+    const auto gaveUp = [&client] {
+        return client.process().state() != QProcess::Running ||
+               client.output().contains(QStringLiteral("UDP bind failed"));
+    };
+    return TestSupport::waitUntil([&] { return bound() || gaveUp(); }, timeoutMs, 20) && bound();
+}
+
 bool startClient(TestSupport::ClientProcess &client, const QString &callsign, const QString &hash)
 {
     client.start();
@@ -65,14 +74,7 @@ bool startClient(TestSupport::ClientProcess &client, const QString &callsign, co
         return false;
     if (!callsign.isEmpty())
         storeProfile(client.databasePath(), callsign, hash);
-    const QDeadlineTimer deadline(10000);
-    while (!udpPortBound(BroadcastPort, client.process().processId())) {
-        if (deadline.hasExpired() || client.process().state() != QProcess::Running ||
-            client.output().contains(QStringLiteral("UDP bind failed")))
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return waitForBroadcastPort(client, 10000);
 }
 
 bool sendBurst(int count, const QString &callsign, const QString &prefix)

@@ -22,6 +22,10 @@ bool udpPortBound(quint16 port, qint64 pid = 0);
 // does after the web login API answered.
 void storeProfile(const QString &clientDatabase, const QString &callsign, const QString &hash);
 
+// Waits until the running `client` holds the broadcast port; false at once
+// when it ended or could not bind the port.
+bool waitForBroadcastPort(TestSupport::ClientProcess &client, int timeoutMs);
+
 // Starts `client` against the live server on 127.0.0.1, waits until its
 // database is ready and its broadcast port is bound, and stores the profile
 // (when `callsign` is not empty). False with the client's output on failure.

@@ -4,26 +4,9 @@
 
 #include "FaultRig.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
-#include <QThread>
 
 using TestSupport::ClientProcess;
-
-namespace {
-
-bool waitForBroadcastPort(ClientProcess &client)
-{
-    const QDeadlineTimer deadline(15000);
-    while (!FaultRig::udpPortBound(FaultRig::BroadcastPort, client.process().processId())) {
-        if (deadline.hasExpired() || client.process().state() != QProcess::Running)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-} // namespace
 
 class TestFaultsIntake : public QObject
 {
@@ -41,7 +24,7 @@ private Q_SLOTS:
         client.start();
         QVERIFY(head.waitForFinished(15000));
         QVERIFY(head.readAllStandardOutput().contains("Local database file: "));
-        QVERIFY(waitForBroadcastPort(client));
+        QVERIFY(FaultRig::waitForBroadcastPort(client, 15000));
 
         constexpr int Contacts = 2000;
         QVERIFY(FaultRig::sendBurst(Contacts, QStringLiteral("FAULTP"), QStringLiteral("PIPE")));
@@ -65,7 +48,7 @@ private Q_SLOTS:
                                    {QStringLiteral("UPDATE [config] SET [ProxyUDP]='Y', [ProxyUDPPort]=%1")
                                         .arg(FaultRig::BroadcastPort)});
         client.start();
-        QVERIFY(waitForBroadcastPort(client));
+        QVERIFY(FaultRig::waitForBroadcastPort(client, 15000));
 
         constexpr int Contacts = 5;
         QVERIFY(FaultRig::sendBurst(Contacts, QStringLiteral("FAULTR"), QStringLiteral("RELAY")));

@@ -1,6 +1,7 @@
 #include "IntakeRig.h"
 
-#include <QDeadlineTimer>
+#include "support/WaitUntil.h"
+
 #include <QNetworkProxy>
 #include <QTest>
 
@@ -40,18 +41,13 @@ QList<QStringList> IntakeRig::rows()
 
 bool IntakeRig::waitForRows(int count, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (rows().size() < count && !deadline.hasExpired())
-        QTest::qWait(10);
+    TestSupport::waitUntil([&] { return rows().size() >= count; }, timeoutMs);
     return rows().size() == count;
 }
 
 bool IntakeRig::waitForLine(const QString &line, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!m_lines.contains(line) && !deadline.hasExpired())
-        QTest::qWait(10);
-    return m_lines.contains(line);
+    return TestSupport::waitUntil([&] { return m_lines.contains(line); }, timeoutMs);
 }
 
 QByteArray IntakeRig::contact(const QString &call)

@@ -6,8 +6,8 @@
 #include "intake/ContactDecoding.h"
 #include "intake/DrainPass.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -289,11 +289,15 @@ private Q_SLOTS:
         int sent = 0;
         // One datagram every 200 ms never leaves the 1000 ms drain interval
         // quiet, yet the oldest entry must not wait much beyond the maximum delay.
-        while (rig.rows().isEmpty() && clock.elapsed() < Intake::MaxDrainDelayMs + 3000) {
-            rig.send(IntakeRig::contact(QStringLiteral("DX%1").arg(++sent)));
-            QTest::qWait(200);
-        }
-        QVERIFY2(!rig.rows().isEmpty(), "nothing stored while the stream ran");
+        const bool stored = TestSupport::waitUntil(
+            [&] {
+                if (!rig.rows().isEmpty())
+                    return true;
+                rig.send(IntakeRig::contact(QStringLiteral("DX%1").arg(++sent)));
+                return false;
+            },
+            Intake::MaxDrainDelayMs + 3000, 200);
+        QVERIFY2(stored, "nothing stored while the stream ran");
         QVERIFY(clock.elapsed() < Intake::MaxDrainDelayMs + 2000);
     }
 
@@ -318,10 +322,8 @@ private Q_SLOTS:
         QSKIP("SIGTERM to a client process is Linux's; the Windows session end has its own black-box test");
 #endif
         TestSupport::ClientProcess client;
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-        const quint16 port = probe.localPort();
-        probe.close();
+        const quint16 port = TestSupport::freeUdpPort();
+        QVERIFY(port != 0);
         QUdpSocket relayReceiver;
         QVERIFY(relayReceiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
         TestSupport::writeDatabase(
@@ -339,12 +341,16 @@ private Q_SLOTS:
         QVERIFY(client.waitForOutput(QStringLiteral("Database successfully upgraded to version 5")));
 
         QUdpSocket sender;
-        QDeadlineTimer deadline(10000);
-        for (int n = 0; !relayReceiver.hasPendingDatagrams() && !deadline.hasExpired(); ++n) {
-            sender.writeDatagram(IntakeRig::contact(QStringLiteral("LAST%1").arg(n)),
-                                 QHostAddress(QHostAddress::LocalHost), port);
-            relayReceiver.waitForReadyRead(20);
-        }
+        int sent = 0;
+        TestSupport::waitUntil(
+            [&] {
+                if (relayReceiver.hasPendingDatagrams())
+                    return true;
+                sender.writeDatagram(IntakeRig::contact(QStringLiteral("LAST%1").arg(sent++)),
+                                     QHostAddress(QHostAddress::LocalHost), port);
+                return false;
+            },
+            10000, 20);
         QCOMPARE(client.terminate(), 0);
         QStringList relayed;
         while (relayReceiver.hasPendingDatagrams()) {

@@ -2,6 +2,7 @@
 // the relay, binding failures, oversize and hostile datagrams.
 
 #include "IntakeRig.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 
@@ -209,10 +210,8 @@ private Q_SLOTS:
         IntakeRig rig({}, HoldBufferMs);
         rig.send(QByteArrayLiteral("first"));
         QTRY_COMPARE(rig.engine().intake().inboundBuffer().size(), 1);
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-        const quint16 newPort = probe.localPort();
-        probe.close();
+        const quint16 newPort = TestSupport::freeUdpPort();
+        QVERIFY(newPort != 0);
         const quint16 oldPort = rig.port();
         rig.engine().db().exec(QStringLiteral("UPDATE config SET QSOBroadcastPort = %1").arg(newPort));
         QVERIFY(rig.engine().doBindingUDP());

@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 
-#include <QDeadlineTimer>
+#include "WaitUntil.h"
 
 #include <csignal>
 
@@ -38,13 +38,9 @@ QString ChildProcess::errorOutput()
 
 bool ChildProcess::waitForOutput(const QString &text, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return output().contains(text);
-        m_process.waitForReadyRead(50);
-    }
-    return true;
+    TestSupport::waitUntil(
+        [&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    return output().contains(text);
 }
 
 bool ChildProcess::waitForExit(int timeoutMs)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QUdpSocket>
 
 namespace TestSupport {
 
@@ -38,6 +39,12 @@ void writeDatabase(const QString &path, const QStringList &statements)
     for (const QString &statement : statements)
         db.exec(statement);
     db.close();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress) ? probe.localPort() : 0;
 }
 
 } // namespace TestSupport

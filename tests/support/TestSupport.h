@@ -37,4 +37,7 @@ private:
 // Runs `statements` on a fresh file at `path` (a file of an older version).
 void writeDatabase(const QString &path, const QStringList &statements);
 
+// A UDP port that no socket holds on any address just now; 0 when none could be had.
+quint16 freeUdpPort();
+
 } // namespace TestSupport

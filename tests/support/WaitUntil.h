@@ -2,22 +2,22 @@
 // Polling with a deadline for tests: runs the event loop until a condition
 // holds, without a fixed sleep.
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QTest>
 
 namespace TestSupport {
 
-// Processes events until `condition()` is true or `timeoutMs` has passed;
-// returns the condition's last value.
-template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 10000)
+// Runs the event loop (deferred deletes too, as QTRY_* does) until
+// `condition()` holds or `timeoutMs` has passed, asking it every `pollMs`;
+// returns its last answer. A slow condition (a desktop tool) or one with an
+// effect (a datagram sent each time) takes a longer step.
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 10000, int pollMs = 10)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
+        QTest::qWait(int(qBound(qint64(0), deadline.remainingTime(), qint64(pollMs))));
     }
     return true;
 }

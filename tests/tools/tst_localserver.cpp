@@ -2,6 +2,7 @@
 // fault options, and the web login API over HTTPS trusted through its own CA.
 
 #include "support/LocalServerProcess.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -42,10 +43,9 @@ public:
     // The next reply line as a JSON object; empty when none came in time.
     QJsonObject readReply(int timeoutMs = 5000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!m_socket.canReadLine() && !deadline.hasExpired() &&
-               m_socket.state() == QAbstractSocket::ConnectedState)
-            m_socket.waitForReadyRead(50);
+        TestSupport::waitUntil(
+            [this] { return m_socket.canReadLine() || m_socket.state() != QAbstractSocket::ConnectedState; },
+            timeoutMs);
         if (!m_socket.canReadLine())
             return {};
         const QByteArray line = m_socket.readLine();
