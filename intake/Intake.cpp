@@ -37,7 +37,7 @@ Intake::~Intake()
     shutdown();
 }
 
-bool Intake::listen(quint16 port, QString &error)
+bool Intake::listen(quint16 port, QString *error)
 {
     return m_UDPServer.bind(port, error);
 }

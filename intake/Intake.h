@@ -34,7 +34,7 @@ public:
     ~Intake() override;
 
     // Binds the listener to 0.0.0.0:port; on failure it stays closed.
-    bool listen(quint16 port, QString &error);
+    bool listen(quint16 port, QString *error);
     void stopListening();
     quint16 listeningPort() const { return m_UDPServer.localPort(); }
     int receiveBufferSize() const { return m_UDPServer.receiveBufferSize(); }

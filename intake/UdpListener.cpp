@@ -14,7 +14,7 @@ UdpListener::~UdpListener()
     close();
 }
 
-bool UdpListener::bind(quint16 port, QString &error)
+bool UdpListener::bind(quint16 port, QString *error)
 {
     close();
     auto *socket = new QUdpSocket(this);
@@ -23,7 +23,8 @@ bool UdpListener::bind(quint16 port, QString &error)
     // Qt turns broadcast permission on for every UDP socket it creates; the
     // explicit mode keeps SO_REUSEADDR off, so a port in use fails here.
     if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
-        error = socket->errorString();
+        if (error)
+            *error = socket->errorString();
         delete socket;
         return false;
     }
