@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ Intake::Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &
     , m_databasePath(std::move(databasePath))
     , m_log(log)
     , m_bolDevMode(devMode)
+    , m_repeatedLines(log)
 {
     timerDataToLocalDB.setSingleShot(true);
     timerDataToLocalDB.setTimerType(Qt::PreciseTimer);
@@ -74,7 +76,8 @@ void Intake::restartDrainTimer()
 
 void Intake::UDPServerUDPException(const QString &AMessage)
 {
-    m_log.StatusMsg(QStringLiteral("UDP Exception: ") + AMessage);
+    const QString line = QStringLiteral("UDP Exception: ") + AMessage;
+    m_repeatedLines.add(line, line);
 }
 
 // One pass at a time: a pass that cannot store gives its entries back to the
@@ -126,6 +129,7 @@ void Intake::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    const auto writeCounts = qScopeGuard([this] { m_repeatedLines.flush(); });
     m_UDPServer.receivePending(MaxDatagramsAtClose);
     m_UDPServer.close();
     timerDataToLocalDB.stop();

@@ -3,6 +3,7 @@
 // the drain timer, and the drain passes it runs one at a time and awaits.
 
 #include "intake/DrainPass.h"
+#include "intake/RepeatedLines.h"
 #include "intake/UdpListener.h"
 
 #include <QByteArray>
@@ -75,6 +76,7 @@ private:
     QString m_databasePath;
     ActivityLog &m_log;
     const std::atomic<bool> &m_bolDevMode;
+    RepeatedLines m_repeatedLines; // receive failures and dropped contacts
     UdpListener m_UDPServer;
     qint64 intProxyUDPPort = 0;
     QStringList tslBufferUDPIn;

@@ -58,6 +58,10 @@ void UdpListener::relay(const QByteArray &datagram, quint16 port)
 
 void UdpListener::receivePending(int maxDatagrams)
 {
+    // One text for every datagram too long, so that repeats read as one
+    // reason; made once, as a flood of them must cost little.
+    static const QString tooLong =
+        QStringLiteral("a datagram longer than the %1-byte receive buffer was dropped").arg(MaxDatagramSize);
     // A handler may close the socket (a rebind from a dialog), so look again each time.
     qint64 size = 0;
     for (int taken = 0; taken < maxDatagrams && m_socket && (size = m_socket->pendingDatagramSize()) >= 0;
@@ -68,11 +72,7 @@ void UdpListener::receivePending(int maxDatagrams)
             return;
         }
         if (size > MaxDatagramSize) {
-            Q_EMIT receiveFailed(
-                QStringLiteral(
-                    "a datagram of %1 bytes is longer than the %2-byte receive buffer; it was dropped")
-                    .arg(size)
-                    .arg(MaxDatagramSize));
+            Q_EMIT receiveFailed(tooLong);
             continue;
         }
         Q_EMIT datagramReceived(QByteArray(m_receiveBuffer.constData(), received));
