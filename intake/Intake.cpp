@@ -95,7 +95,8 @@ void Intake::TimerDataToDb()
     m_oldestWaiting.invalidate();
     m_passRunning = true;
     m_drainWorkers.start([this, tslLocalBuff = std::move(tslLocalBuff)] {
-        const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(tslLocalBuff);
+        const DrainOutcome outcome =
+            DrainPass(m_databasePath, m_log, m_repeatedLines, m_bolDevMode).run(tslLocalBuff);
         QMetaObject::invokeMethod(
             this, [this, outcome] { passFinished(outcome); }, Qt::QueuedConnection);
     });
@@ -139,7 +140,7 @@ void Intake::shutdown()
     if (tslBufferUDPIn.isEmpty())
         return;
     const DrainOutcome outcome =
-        DrainPass(m_databasePath, m_log, m_bolDevMode).run(std::move(tslBufferUDPIn));
+        DrainPass(m_databasePath, m_log, m_repeatedLines, m_bolDevMode).run(std::move(tslBufferUDPIn));
     tslBufferUDPIn.clear();
     if (outcome.unstored.isEmpty())
         return;
@@ -171,7 +172,8 @@ void Intake::storeSpooled()
         QFile::remove(spool);
         return;
     }
-    const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(contents.entries);
+    const DrainOutcome outcome =
+        DrainPass(m_databasePath, m_log, m_repeatedLines, m_bolDevMode).run(contents.entries);
     // The entries are in memory now: stored, or waiting in the buffer, which
     // the next exit spools again.
     QFile::remove(spool);
