@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class ActivityLog;
 class RepeatedLines;
