@@ -5,6 +5,9 @@
 
 #include "FaultRig.h"
 
+#include "support/WaitUntil.h"
+
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -166,8 +169,20 @@ private Q_SLOTS:
             sent += socket.writeDatagram(tooLong, QHostAddress(QHostAddress::LocalHost),
                                          FaultRig::BroadcastPort) == tooLong.size();
         QVERIFY(sent > Datagrams / 2);
-        QVERIFY(send(n1mm("contactinfo", contactChildren(QStringLiteral("SENTINEL")))));
-        QVERIFY(client.waitForOutput(qsoLineOf(QStringLiteral("SENTINEL")), 60000));
+        // The flood may still fill the socket when the sentinel comes: it is
+        // sent again until it is stored.
+        QElapsedTimer sinceSent;
+        QVERIFY(TestSupport::waitUntil(
+            [&] {
+                if (client.output().contains(qsoLineOf(QStringLiteral("SENTINEL"))))
+                    return true;
+                if (!sinceSent.isValid() || sinceSent.elapsed() > 2000) {
+                    send(n1mm("contactinfo", contactChildren(QStringLiteral("SENTINEL"))));
+                    sinceSent.start();
+                }
+                return false;
+            },
+            60000));
         QCOMPARE(client.terminate(), 0);
 
         const QStringList lines = logLines(client).filter(QStringLiteral("UDP Exception"));
