@@ -202,6 +202,7 @@ PassFigures drainPass(const QString &path, const QStringList &entries)
     }
     ActivityLog log;
     log.setEchoToStdout(false);
+    RepeatedLines drops(log);
     const std::atomic<bool> devMode{false};
     QEventLoop loop;
     QElapsedTimer clock;
@@ -212,7 +213,7 @@ PassFigures drainPass(const QString &path, const QStringList &entries)
     const qint64 processCpuBefore = processCpuNs();
     std::thread worker([&] {
         const qint64 before = threadCpuNs();
-        const DrainOutcome outcome = DrainPass(path, log, devMode).run(entries);
+        const DrainOutcome outcome = DrainPass(path, log, drops, devMode).run(entries);
         storeCpuNs = threadCpuNs() - before;
         elapsedNs = clock.nsecsElapsed();
         if (!outcome.unstored.isEmpty())

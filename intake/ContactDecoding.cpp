@@ -34,7 +34,9 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
             return {};
         case QXmlStreamReader::StartElement:
             ++depth;
-            if (depth == 2) {
+            if (depth == 1 && doc.root.isEmpty()) {
+                doc.root = reader.qualifiedName().toString();
+            } else if (depth == 2) {
                 childName = reader.qualifiedName().toString();
                 childText.resize(0);
                 childNested = false;
@@ -58,8 +60,6 @@ XmlContactDocument parseXmlContactDocument(QStringView S)
         }
     }
     doc.wellFormed = !reader.hasError();
-    if (!doc.wellFormed)
-        doc.children.clear();
     return doc;
 }
 
@@ -85,6 +85,8 @@ QString xmlRootName(QStringView S)
 
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName)
 {
+    if (!Doc.wellFormed)
+        return QString();
     for (const XmlContactDocument::Child &child : Doc.children) {
         if (nameMatches(child.name, NodeName))
             return child.text;

@@ -7,8 +7,9 @@
 #include <QStringView>
 #include <optional>
 
-// The direct children of an XML document's root, in document order, as read
-// by the stream reader.
+// The root element of an XML document and its direct children, in document
+// order, as read by the stream reader. A document that is not well-formed
+// keeps what was read before the fault (to name the contact it was).
 struct XmlContactDocument
 {
     struct Child
@@ -17,6 +18,7 @@ struct XmlContactDocument
         std::optional<QString> text; // trimmed; none when it holds child elements
     };
     bool wellFormed = false;
+    QString root; // as written, namespace prefix included; empty when none was read
     QList<Child> children;
 };
 
@@ -32,10 +34,12 @@ QString xmlRootName(QStringView S);
 
 // The trimmed text of the first direct child of the root named `NodeName`
 // (exact case, with or without namespace prefix); empty when absent or when
-// the document is unreadable. No value when that child holds child elements.
+// the document is not well-formed. No value when that child holds child elements.
 std::optional<QString> XmlGetText(const XmlContactDocument &Doc, const QString &NodeName);
 
 // True when the record was read and MyCall, Call_ and Mode are all non-empty.
+// When the record was read but one of those three is empty, the outputs hold
+// what was read.
 bool ParseContactInfoXML(QStringView S, QString &MyCall, QString &Call_, QString &Mode, QString &BandOrFreq,
                          QString &TimeStamp, QString &Snt, QString &Rcv, QString &Grid,
                          QString &OperatorCall);

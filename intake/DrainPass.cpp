@@ -18,9 +18,11 @@ QString textOf(const QList<DecodedPart> &parts)
 
 } // namespace
 
-DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode)
+DrainPass::DrainPass(QString databasePath, ActivityLog &log, RepeatedLines &drops,
+                     const std::atomic<bool> &devMode)
     : m_databasePath(std::move(databasePath))
     , m_log(log)
+    , m_drops(drops)
     , m_bolDevMode(devMode)
 {}
 
@@ -29,7 +31,7 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<b
 DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
 {
     Database db;
-    LineGroups lines(m_log);                  // sends the last lines when the pass ends, also early
+    LineGroups lines(m_log, m_drops);         // sends the last lines when the pass ends, also early
     qsizetype unstored = tslLocalBuff.size(); // entries [0, unstored) wait
     try {
         db.open(m_databasePath);
@@ -43,6 +45,8 @@ DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
                     const DecodedPart part = parts.takeFirst();
                     for (const QString &message : part.mapping.messages)
                         lines.add(message);
+                    if (part.mapping.drop)
+                        lines.addDrop(*part.mapping.drop);
                     if (part.mapping.record) {
                         inserter.insert(*part.mapping.record);
                         lines.add(part.qsoLine);

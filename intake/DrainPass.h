@@ -7,6 +7,7 @@
 #include <atomic>
 
 class ActivityLog;
+class RepeatedLines;
 
 struct DrainOutcome
 {
@@ -18,7 +19,8 @@ struct DrainOutcome
 class DrainPass
 {
 public:
-    DrainPass(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode);
+    // The line of a dropped contact goes through `drops`.
+    DrainPass(QString databasePath, ActivityLog &log, RepeatedLines &drops, const std::atomic<bool> &devMode);
 
     // Processes `tslLocalBuff` (oldest first) from the newest entry to the
     // oldest, the records of one entry newest first. A store that fails ends
@@ -29,5 +31,6 @@ public:
 private:
     QString m_databasePath;
     ActivityLog &m_log;
+    RepeatedLines &m_drops;
     const std::atomic<bool> &m_bolDevMode;
 };

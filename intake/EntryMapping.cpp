@@ -31,29 +31,72 @@ QString adifDatetime(const QString &strADIFDate, const QString &strADIFTime)
     return datetime.append(time.mid(4, 2));
 }
 
-std::optional<ContactRecord> fromXml(const QString &str, QStringList &messages)
+// What loggers name the root of a logged contact; an edit of one is a contact too.
+bool isContactRoot(const QString &root)
+{
+    const QStringView localName = QStringView(root).mid(root.lastIndexOf(QLatin1Char(':')) + 1);
+    return localName.compare(QLatin1String("contactinfo"), Qt::CaseInsensitive) == 0 ||
+           localName.compare(QLatin1String("contactreplace"), Qt::CaseInsensitive) == 0;
+}
+
+// Why a contact's XML cannot be read; none when it only lacks a value.
+std::optional<ContactDrop> unreadableContact(const XmlContactDocument &doc)
+{
+    QString call; // as far as the document could be read
+    for (const XmlContactDocument::Child &child : doc.children) {
+        if ((child.name == QLatin1String("call") || child.name.endsWith(QLatin1String(":call"))) &&
+            child.text) {
+            call = *child.text;
+            break;
+        }
+    }
+    if (!doc.wellFormed)
+        return ContactDrop{call, QStringLiteral("its XML is not well-formed")};
+    for (const char *name :
+         {"timestamp", "mycall", "operator", "mode", "band", "call", "snt", "rcv", "gridsquare"}) {
+        if (!XmlGetText(doc, QLatin1String(name)))
+            return ContactDrop{
+                call, QStringLiteral("<%1> holds elements instead of text").arg(QLatin1String(name))};
+    }
+    return std::nullopt;
+}
+
+// A record is returned when one was read, also one that lacks a required
+// value; `drop` says why a contact that could not be read is not stored.
+std::optional<ContactRecord> fromXml(const QString &str, QStringList &messages, QString &band,
+                                     std::optional<ContactDrop> &drop)
 {
     QString xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid, xmlOp;
-    if (!ParseContactInfoXML(str, xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid,
-                             xmlOp))
-        return std::nullopt;
+    const bool read =
+        ParseContactInfoXML(str, xmlMyCall, xmlCall, xmlMode, xmlBand, xmlTS, xmlSnt, xmlRcv, xmlGrid, xmlOp);
+    if (!read) {
+        // Radio info, spots and scores are no contact; a contact that only
+        // lacks a value comes back with what was read.
+        const XmlContactDocument doc = parseXmlContactDocument(str);
+        if (!isContactRoot(doc.root))
+            return std::nullopt;
+        drop = unreadableContact(doc);
+        if (drop)
+            return std::nullopt;
+    }
     ContactRecord record;
     record.datetime = xmlTS;
     record.from = xmlMyCall;
     record.to = xmlCall;
     record.mode = xmlMode;
+    band = xmlBand;
     if (!xmlBand.isEmpty())
         record.frequency = frequencyByBand(xmlBand);
     record.RSTSent = xmlSnt;
     record.RSTRecv = xmlRcv;
     record.grid = xmlGrid;
     record.operatorCall = xmlOp;
-    if (record.datetime.isEmpty())
+    if (read && record.datetime.isEmpty())
         messages << DatetimeMissing;
     return record;
 }
 
-ContactRecord fromTaggedText(const QString &str, QStringList &messages)
+ContactRecord fromTaggedText(const QString &str, QStringList &messages, QString &band)
 {
     ContactRecord record;
     record.contest = getTagValue(str, QStringLiteral("contestname"));
@@ -76,6 +119,7 @@ ContactRecord fromTaggedText(const QString &str, QStringList &messages)
     record.frequency = getTagValue(str, QStringLiteral("txfreq"));
     record.mode = getTagValue(str, QStringLiteral("mode"));
     const QString strBand = getTagValue(str, QStringLiteral("band"));
+    band = strBand;
     if (record.mode.isEmpty())
         messages << QStringLiteral("Mode not regonized (empty)");
     if (record.frequency.isEmpty())
@@ -113,10 +157,17 @@ EntryMapping mapRecord(const QString &str, bool xml, bool devMode)
     if (devMode)
         result.messages << str << QString(48, QLatin1Char('-'));
 
-    std::optional<ContactRecord> record =
-        xml ? fromXml(str, result.messages) : std::optional(fromTaggedText(str, result.messages));
-    if (record && hasRequiredFields(*record))
+    QString band;
+    std::optional<ContactRecord> record = xml ? fromXml(str, result.messages, band, result.drop)
+                                              : std::optional(fromTaggedText(str, result.messages, band));
+    if (!record)
+        return result;
+    if (hasRequiredFields(*record))
         result.record = std::move(record);
+    else if (xml || str.contains(QLatin1Char('<'))) // text without a tag is no contact
+        result.drop = ContactDrop{
+            TextRules::trimmed(record->to).toString(),
+            missingValues(*record, band, xml ? QStringLiteral("band") : QStringLiteral("frequency"))};
     return result;
 }
 
@@ -149,7 +200,7 @@ QList<EntryMapping> mapEntry(const QString &str, bool devMode)
     QList<EntryMapping> mappings;
     for (auto text = texts.crbegin(); text != texts.crend(); ++text) {
         EntryMapping mapping = mapRecord(*text, xml, devMode);
-        if (mapping.record || !mapping.messages.isEmpty())
+        if (mapping.record || mapping.drop || !mapping.messages.isEmpty())
             mappings.append(std::move(mapping));
     }
     return mappings;

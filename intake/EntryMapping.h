@@ -20,6 +20,9 @@ struct EntryMapping
     std::optional<ContactRecord> record;
     // Activity-log lines, in order, written before the QSO line.
     QStringList messages;
+    // A dropped contact, and why; none for a stored one and for a text that
+    // is no contact.
+    std::optional<ContactDrop> drop;
 };
 
 // An XML entry is one record; so is tagged text without "<EOR>". Tagged text

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ Intake::Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &
     , m_databasePath(std::move(databasePath))
     , m_log(log)
     , m_bolDevMode(devMode)
+    , m_repeatedLines(log)
 {
     timerDataToLocalDB.setSingleShot(true);
     timerDataToLocalDB.setTimerType(Qt::PreciseTimer);
@@ -37,7 +39,7 @@ Intake::~Intake()
     shutdown();
 }
 
-bool Intake::listen(quint16 port, QString &error)
+bool Intake::listen(quint16 port, QString *error)
 {
     return m_UDPServer.bind(port, error);
 }
@@ -74,7 +76,8 @@ void Intake::restartDrainTimer()
 
 void Intake::UDPServerUDPException(const QString &AMessage)
 {
-    m_log.StatusMsg(QStringLiteral("UDP Exception: ") + AMessage);
+    const QString line = QStringLiteral("UDP Exception: ") + AMessage;
+    m_repeatedLines.add(line, line);
 }
 
 // One pass at a time: a pass that cannot store gives its entries back to the
@@ -92,7 +95,8 @@ void Intake::TimerDataToDb()
     m_oldestWaiting.invalidate();
     m_passRunning = true;
     m_drainWorkers.start([this, tslLocalBuff = std::move(tslLocalBuff)] {
-        const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(tslLocalBuff);
+        const DrainOutcome outcome =
+            DrainPass(m_databasePath, m_log, m_repeatedLines, m_bolDevMode).run(tslLocalBuff);
         QMetaObject::invokeMethod(
             this, [this, outcome] { passFinished(outcome); }, Qt::QueuedConnection);
     });
@@ -126,6 +130,7 @@ void Intake::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    const auto writeCounts = qScopeGuard([this] { m_repeatedLines.flush(); });
     m_UDPServer.receivePending(MaxDatagramsAtClose);
     m_UDPServer.close();
     timerDataToLocalDB.stop();
@@ -135,7 +140,7 @@ void Intake::shutdown()
     if (tslBufferUDPIn.isEmpty())
         return;
     const DrainOutcome outcome =
-        DrainPass(m_databasePath, m_log, m_bolDevMode).run(std::move(tslBufferUDPIn));
+        DrainPass(m_databasePath, m_log, m_repeatedLines, m_bolDevMode).run(std::move(tslBufferUDPIn));
     tslBufferUDPIn.clear();
     if (outcome.unstored.isEmpty())
         return;
@@ -167,7 +172,8 @@ void Intake::storeSpooled()
         QFile::remove(spool);
         return;
     }
-    const DrainOutcome outcome = DrainPass(m_databasePath, m_log, m_bolDevMode).run(contents.entries);
+    const DrainOutcome outcome =
+        DrainPass(m_databasePath, m_log, m_repeatedLines, m_bolDevMode).run(contents.entries);
     // The entries are in memory now: stored, or waiting in the buffer, which
     // the next exit spools again.
     QFile::remove(spool);

@@ -3,6 +3,7 @@
 // the drain timer, and the drain passes it runs one at a time and awaits.
 
 #include "intake/DrainPass.h"
+#include "intake/RepeatedLines.h"
 #include "intake/UdpListener.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@ public:
     ~Intake() override;
 
     // Binds the listener to 0.0.0.0:port; on failure it stays closed.
-    bool listen(quint16 port, QString &error);
+    bool listen(quint16 port, QString *error);
     void stopListening();
     quint16 listeningPort() const { return m_UDPServer.localPort(); }
     int receiveBufferSize() const { return m_UDPServer.receiveBufferSize(); }
@@ -75,6 +76,7 @@ private:
     QString m_databasePath;
     ActivityLog &m_log;
     const std::atomic<bool> &m_bolDevMode;
+    RepeatedLines m_repeatedLines; // receive failures and dropped contacts
     UdpListener m_UDPServer;
     qint64 intProxyUDPPort = 0;
     QStringList tslBufferUDPIn;

@@ -14,7 +14,7 @@ UdpListener::~UdpListener()
     close();
 }
 
-bool UdpListener::bind(quint16 port, QString &error)
+bool UdpListener::bind(quint16 port, QString *error)
 {
     close();
     auto *socket = new QUdpSocket(this);
@@ -23,7 +23,8 @@ bool UdpListener::bind(quint16 port, QString &error)
     // Qt turns broadcast permission on for every UDP socket it creates; the
     // explicit mode keeps SO_REUSEADDR off, so a port in use fails here.
     if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
-        error = socket->errorString();
+        if (error)
+            *error = socket->errorString();
         delete socket;
         return false;
     }
@@ -57,6 +58,10 @@ void UdpListener::relay(const QByteArray &datagram, quint16 port)
 
 void UdpListener::receivePending(int maxDatagrams)
 {
+    // One text for every datagram too long, so that repeats read as one
+    // reason; made once, as a flood of them must cost little.
+    static const QString tooLong =
+        QStringLiteral("a datagram longer than the %1-byte receive buffer was dropped").arg(MaxDatagramSize);
     // A handler may close the socket (a rebind from a dialog), so look again each time.
     qint64 size = 0;
     for (int taken = 0; taken < maxDatagrams && m_socket && (size = m_socket->pendingDatagramSize()) >= 0;
@@ -67,11 +72,7 @@ void UdpListener::receivePending(int maxDatagrams)
             return;
         }
         if (size > MaxDatagramSize) {
-            Q_EMIT receiveFailed(
-                QStringLiteral(
-                    "a datagram of %1 bytes is longer than the %2-byte receive buffer; it was dropped")
-                    .arg(size)
-                    .arg(MaxDatagramSize));
+            Q_EMIT receiveFailed(tooLong);
             continue;
         }
         Q_EMIT datagramReceived(QByteArray(m_receiveBuffer.constData(), received));

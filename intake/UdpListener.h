@@ -27,9 +27,8 @@ public:
 
     // Binds 0.0.0.0:port without sharing the port; on failure the listener is
     // closed and `error` says why.
-    bool bind(quint16 port, QString &error);
+    bool bind(quint16 port, QString *error);
     void close();
-    bool isListening() const { return m_socket != nullptr; }
     quint16 localPort() const;
     // What the kernel granted for the requested receive buffer.
     int receiveBufferSize() const;

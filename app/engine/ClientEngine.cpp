@@ -68,7 +68,7 @@ bool ClientEngine::doBindingUDP(QString *error)
         }
         m_intake.setProxyPort(proxyPort);
         QString reason;
-        if (!m_intake.listen(quint16(port), reason))
+        if (!m_intake.listen(quint16(port), &reason))
             failure = QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(reason);
     }
     if (failure.isEmpty())

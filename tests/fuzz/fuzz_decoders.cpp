@@ -1,6 +1,7 @@
 // Fuzzes the decoding of one datagram as the drain does it: the text
 // conversion, the buffer's line-break removal, both decoders and the mapping
-// onto a contact record. A record that comes out must be storable.
+// onto a contact record. A record that comes out must be storable, and is
+// never also reported as not stored.
 
 #include "intake/BytesToString.h"
 #include "intake/ContactDecoding.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const EntryMapping &mapping : mapEntry(entry, devMode)) {
         if (mapping.record) {
-            if (!hasRequiredFields(*mapping.record))
+            if (!hasRequiredFields(*mapping.record) || mapping.drop)
                 __builtin_trap();
             if (!qsoLine(*mapping.record).contains(QStringLiteral(" - QSO: [")))
                 __builtin_trap();

@@ -5,6 +5,7 @@
 #include "IntakeRig.h"
 #include "intake/ContactDecoding.h"
 #include "intake/DrainPass.h"
+#include "intake/RepeatedLines.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
@@ -103,22 +104,25 @@ private Q_SLOTS:
         const QString received = QStringLiteral("----------------- UDP RECEIVED -----------------");
         const QString ruler(48, QLatin1Char('-'));
         auto entry = [](const QString &call) { return QString::fromUtf8(IntakeRig::contact(call)); };
-        const QStringList expected = QStringList{"Enabling developer mode..."} + QStringList(5, received) +
-                                     QStringList{entry("C"),
-                                                 ruler,
-                                                 IntakeRig::qsoLineOf("C"),
-                                                 "<cALl:2>DX",
-                                                 ruler,
-                                                 "Datetime not regonized (empty)",
-                                                 "From not regonized (empty)",
-                                                 "Mode not regonized (empty)",
-                                                 "Frequency not regonized (empty)",
-                                                 entry("B"),
-                                                 ruler,
-                                                 IntakeRig::qsoLineOf("B"),
-                                                 entry("A"),
-                                                 ruler,
-                                                 IntakeRig::qsoLineOf("A")};
+        const QStringList expected =
+            QStringList{"Enabling developer mode..."} + QStringList(5, received) +
+            QStringList{entry("C"),
+                        ruler,
+                        IntakeRig::qsoLineOf("C"),
+                        "<cALl:2>DX",
+                        ruler,
+                        "Datetime not regonized (empty)",
+                        "From not regonized (empty)",
+                        "Mode not regonized (empty)",
+                        "Frequency not regonized (empty)",
+                        "Contact not stored (DX): date/time, own callsign, frequency, "
+                        "mode, RST received and RST sent are empty",
+                        entry("B"),
+                        ruler,
+                        IntakeRig::qsoLineOf("B"),
+                        entry("A"),
+                        ruler,
+                        IntakeRig::qsoLineOf("A")};
         QCOMPARE(rig.lines(), expected);
         const QList<QStringList> rows = rig.rows();
         QCOMPARE(rows.size(), 3);
@@ -260,9 +264,11 @@ private Q_SLOTS:
             entries << entry(QLatin1String(call));
 
         const std::atomic<bool> devMode{false};
+        RepeatedLines drops(rig.engine().log());
         DrainOutcome outcome;
-        std::thread worker(
-            [&] { outcome = DrainPass(rig.databasePath(), rig.engine().log(), devMode).run(entries); });
+        std::thread worker([&] {
+            outcome = DrainPass(rig.databasePath(), rig.engine().log(), drops, devMode).run(entries);
+        });
         worker.join();
         QCoreApplication::sendPostedEvents();
 

@@ -56,6 +56,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QStringList>("record");
         QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("drop"); // the line of a dropped contact
 
         QTest::newRow("xml contact") << xml(XmlContact) << true
                                      << QStringList{"",        "2024-01-15 18:30:05",
@@ -64,71 +65,80 @@ private Q_SLOTS:
                                                     "599",     "599",
                                                     "",        "",
                                                     "",        ""}
-                                     << QStringList{};
+                                     << QStringList{} << QString();
         QTest::newRow("xml without timestamp")
             << xml(QString(XmlContact).remove(QStringLiteral("<timestamp>2024-01-15 18:30:05</timestamp>")))
-            << false << QStringList{} << QStringList{Datetime};
+            << false << QStringList{} << QStringList{Datetime}
+            << QStringLiteral("Contact not stored (DXCALL): date/time is empty");
         QTest::newRow("xml without band")
             << xml(QString(XmlContact).remove(QStringLiteral("<band>14</band>"))) << false << QStringList{}
-            << QStringList{};
+            << QStringList{} << QStringLiteral("Contact not stored (DXCALL): band is empty");
         QTest::newRow("xml unreadable")
-            << xml(XmlContact).chopped(3) << false << QStringList{} << QStringList{};
+            << xml(XmlContact).chopped(3) << false << QStringList{} << QStringList{}
+            << QStringLiteral("Contact not stored (DXCALL): its XML is not well-formed");
         QTest::newRow("no call in any case")
-            << "<mycal:3>OWN<mode:2>CW" << false << QStringList{} << QStringList{};
-        QTest::newRow("empty entry") << "" << false << QStringList{} << QStringList{};
+            << "<mycal:3>OWN<mode:2>CW" << false << QStringList{} << QStringList{} << QString();
+        QTest::newRow("empty entry") << "" << false << QStringList{} << QStringList{} << QString();
         QTest::newRow("adif from date and time")
             << AdifBase << true
             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14000", "CW", "599", "579", "", "", "",
                            ""}
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("txfreq before freq")
             << AdifBase + "<txfreq:7>14025.5<freq:7>14.0255" << true
             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14025.5", "CW", "599", "579", "", "", "",
                            ""}
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("freq before band")
             << AdifBase + "<freq:7>14.0255" << true
             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14.0255", "CW", "599", "579", "", "", "",
                            ""}
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("station callsign, exchanges, operator, grid, contest")
             << "<contestname:2>CQ<timestamp>2024-01-15 18:30<station_callsign:3>STA<call:2>DX<mode:2>CW"
                "<freq:4>7000<rcv:3>599<snt:3>599<exch1:1>R<exch2:1>S<operator:2>OP<gridsquare:4>JO91"
             << true
             << QStringList{"CQ",  "2024-01-15 18:30", "STA", "DX", "7000", "CW", "599", "599", "R", "S", "OP",
                            "JO91"}
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("exchange1 before exch1")
             << AdifBase + "<exchange1:1>A<exch1:1>B<exchange2:1>C<exch2:1>D" << true
             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "14000", "CW", "599", "579", "A", "C", "",
                            ""}
-            << QStringList{};
-        QTest::newRow("no from, no mode") << "<call:2>DX<band:3>20m<rst_rcvd:3>599<rst_sent:3>579<timestamp>T"
-                                          << false << QStringList{} << QStringList{From, Mode};
+            << QStringList{} << QString();
+        QTest::newRow("no from, no mode")
+            << "<call:2>DX<band:3>20m<rst_rcvd:3>599<rst_sent:3>579<timestamp>T" << false << QStringList{}
+            << QStringList{From, Mode}
+            << QStringLiteral("Contact not stored (DX): own callsign and mode are empty");
         QTest::newRow("every message in order")
-            << "<call:2>DX" << false << QStringList{} << QStringList{Datetime, From, Mode, Frequency};
-        QTest::newRow("no received report: silent")
+            << "<call:2>DX" << false << QStringList{} << QStringList{Datetime, From, Mode, Frequency}
+            << QStringLiteral("Contact not stored (DX): date/time, own callsign, frequency, mode, RST "
+                              "received and RST sent are empty");
+        QTest::newRow("no received report")
             << QString(AdifBase).remove(QStringLiteral("<rst_rcvd:3>599")) << false << QStringList{}
-            << QStringList{};
+            << QStringList{} << QStringLiteral("Contact not stored (DX): RST received is empty");
         QTest::newRow("four-digit time")
             << QString(AdifBase).replace(QStringLiteral("<time_on:6>183005"),
                                          QStringLiteral("<time_on:4>1830"))
             << true
             << QStringList{"", "2024-01-15 18:30:", "OWN", "DX", "14000", "CW", "599", "579", "", "", "", ""}
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("trailing blanks kept")
             << "<call:2>DX <mycall:3>OWN <mode:2>CW <freq:2>14 <rst_rcvd:3>599 <rst_sent:3>579 <timestamp>T "
             << true << QStringList{"", "T ", "OWN ", "DX ", "14 ", "CW ", "599 ", "579 ", "", "", "", ""}
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("only a time, no date")
             << QString(AdifBase).remove(QStringLiteral("<qso_date:8>20240115")) << false << QStringList{}
-            << QStringList{Datetime};
-        QTest::newRow("tags without >") << "<call DX <mode CW <mycall OWN" << false << QStringList{}
-                                        << QStringList{Datetime, From, Mode, Frequency};
+            << QStringList{Datetime} << QStringLiteral("Contact not stored (DX): date/time is empty");
+        QTest::newRow("tags without >")
+            << "<call DX <mode CW <mycall OWN" << false << QStringList{}
+            << QStringList{Datetime, From, Mode, Frequency}
+            << QStringLiteral("Contact not stored: date/time, own callsign, worked callsign, frequency, "
+                              "mode, RST received and RST sent are empty");
         QTest::newRow("comma band")
             << QString(AdifBase).replace(QStringLiteral("<band:3>20m"), QStringLiteral("<band:3>3,5")) << true
             << QStringList{"", "2024-01-15 18:30:05", "OWN", "DX", "3500", "CW", "599", "579", "", "", "", ""}
-            << QStringList{};
+            << QStringList{} << QString();
     }
     void mapping()
     {
@@ -136,13 +146,118 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         QFETCH(QStringList, record);
         QFETCH(QStringList, messages);
+        QFETCH(QString, drop);
         const QList<EntryMapping> mappings = mapEntry(entry, false);
         QVERIFY(mappings.size() <= 1);
         const EntryMapping mapping = mappings.value(0);
         QCOMPARE(mapping.messages, messages);
+        QCOMPARE(mapping.drop ? dropLine(*mapping.drop) : QString(), drop);
+        QVERIFY(!(mapping.drop && mapping.record));
         QCOMPARE(mapping.record.has_value(), stored);
         if (stored)
             QCOMPARE(fields(*mapping.record), record);
+    }
+
+    // A contact that is not stored says so, naming the worked callsign as far
+    // as it can be read, with what is missing or wrong.
+    void dropReasons_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("drop");
+        const QString withCall = XmlContact;
+        QTest::newRow("unescaped & after the call")
+            << xml(withCall + "<comment>Tom & Jerry</comment>")
+            << "Contact not stored (DXCALL): its XML is not well-formed";
+        QTest::newRow("unescaped & before the call")
+            << xml("<name>Tom & Jerry</name>" + withCall) << "Contact not stored: its XML is not well-formed";
+        QTest::newRow("unescaped <, no declaration, other letter case")
+            << "<ContactInfo>" + withCall + "<qth>a<b</qth></ContactInfo>"
+            << "Contact not stored (DXCALL): its XML is not well-formed";
+        QTest::newRow("an edit, truncated") << "<?xml version=\"1.0\"?><contactreplace>" + withCall + "<comm"
+                                            << "Contact not stored (DXCALL): its XML is not well-formed";
+        QTest::newRow("empty snt") << xml(QString(withCall).replace("<snt>599</snt>", "<snt></snt>"))
+                                   << "Contact not stored (DXCALL): RST sent is empty";
+        QTest::newRow("self-closing rcv, no snt")
+            << xml(QString(withCall).replace("<snt>599</snt><rcv>599</rcv>", "<rcv/>"))
+            << "Contact not stored (DXCALL): RST received and RST sent are empty";
+        QTest::newRow("no mode") << xml(QString(withCall).remove("<mode>CW</mode>"))
+                                 << "Contact not stored (DXCALL): mode is empty";
+        QTest::newRow("empty call, empty mycall")
+            << xml(QString(withCall).replace("DXCALL", "").replace("OWNCALL", ""))
+            << "Contact not stored: own callsign and worked callsign are empty";
+        QTest::newRow("call holds elements") << xml(QString(withCall).replace("DXCALL", "DX<b>1</b>"))
+                                             << "Contact not stored: <call> holds elements instead of text";
+        QTest::newRow("unknown band")
+            << xml(QString(withCall).replace("<band>14</band>", "<band>23cm</band>"))
+            << "Contact not stored (DXCALL): band 23cm is unknown";
+        QTest::newRow("unknown band, no mode")
+            << xml(QString(withCall)
+                       .replace("<band>14</band>", "<band>23cm</band>")
+                       .remove("<mode>CW</mode>"))
+            << "Contact not stored (DXCALL): mode is empty; band 23cm is unknown";
+        QTest::newRow("other root without snt")
+            << QString(xml(QString(withCall).remove("<snt>599</snt>"))).replace("contactinfo", "qso")
+            << "Contact not stored (DXCALL): RST sent is empty";
+        QTest::newRow("adif without any RST")
+            << QString(AdifBase).remove("<rst_rcvd:3>599").remove("<rst_sent:3>579")
+            << "Contact not stored (DX): RST received and RST sent are empty";
+        QTest::newRow("adif call with trailing blank, unknown band")
+            << "<call:2>DX <mycall:3>OWN <mode:2>CW <band:4>23cm <rst_rcvd:3>599 <rst_sent:3>579 "
+               "<timestamp>T "
+            << "Contact not stored (DX): band 23cm is unknown";
+        QTest::newRow("adif without call")
+            << QString(AdifBase).remove("<call:2>DX") << "Contact not stored: worked callsign is empty";
+        QTest::newRow("a %1 in a value stays as sent")
+            << QString(AdifBase).replace("<call:2>DX", "<call:4>D%1X").remove("<rst_sent:3>579")
+            << "Contact not stored (D%1X): RST sent is empty";
+    }
+    void dropReasons()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, drop);
+        const QList<EntryMapping> mappings = mapEntry(entry, false);
+        QCOMPARE(mappings.size(), 1);
+        QVERIFY(!mappings.first().record);
+        QVERIFY(mappings.first().drop);
+        QCOMPARE(dropLine(*mappings.first().drop), drop);
+    }
+
+    // What loggers send beside contacts stays silent: radio and application
+    // info, spots, scores, call lookups, deleted contacts, other protocols.
+    void noContactStaysSilent_data()
+    {
+        QTest::addColumn<QString>("entry");
+        const auto n1mm = [](const QString &root, const QString &children) {
+            return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\t<" + root + ">\t<app>N1MM</app>" + children +
+                   "</" + root + ">";
+        };
+        QTest::newRow("radio info") << n1mm("RadioInfo",
+                                            "<StationName>PC1</StationName><RadioNr>1</RadioNr>"
+                                            "<Freq>1402500</Freq><TXFreq>1402500</TXFreq><Mode>CW</Mode>"
+                                            "<OpCall>OWNCALL</OpCall><IsRunning>False</IsRunning>");
+        QTest::newRow("application info") << n1mm(
+            "AppInfo", "<dbname>x.s3db</dbname><contestnr>1</contestnr><contestname>CQWWCW</contestname>");
+        QTest::newRow("spot") << n1mm("spot", "<dxcall>K1ABC</dxcall><frequency>14025.0</frequency>"
+                                              "<spottercall>W1AW</spottercall><comment>up 1</comment>"
+                                              "<action>add</action><mode>CW</mode>");
+        QTest::newRow("spot with an unescaped &") << n1mm(
+            "spot", "<dxcall>K1ABC</dxcall><spottercall>W1AW</spottercall><comment>up & QRZ</comment>");
+        QTest::newRow("score") << n1mm(
+            "dynamicresults", "<contest>CQWW</contest><call>OWNCALL</call><ops></ops>"
+                              "<class power=\"HIGH\" mode=\"CW\"></class><qth><cqzone>15</cqzone></qth>"
+                              "<score>100</score>");
+        QTest::newRow("call lookup") << n1mm("lookupinfo", XmlContact);
+        QTest::newRow("contact deleted")
+            << n1mm("contactdelete", "<timestamp>2026-10-07 08:48:27</timestamp><call>W1AW</call>"
+                                     "<contestnr>1</contestnr><ID>65ba385c</ID>");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("other protocol") << QStringLiteral(
+            "ADDQSO: \"STN1\" \"\" \"STN1\" 1762202297 1440000 0 12 0 0 0 2 2 \"DM2RN\" \"599\"");
+    }
+    void noContactStaysSilent()
+    {
+        QFETCH(QString, entry);
+        QCOMPARE(mapEntry(entry, false).size(), 0);
     }
 
     void devModeWritesEntryAndRulerFirst()

@@ -236,11 +236,10 @@ private Q_SLOTS:
         rig.send(IntakeRig::contact(QStringLiteral("AFTER")));
         QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("AFTER"))));
         QCOMPARE(rig.rows().size(), 1);
-        QCOMPARE(rig.lines(),
-                 (QStringList{
-                     "UDP Exception: a datagram of 6000 bytes is longer than the 5120-byte receive buffer; "
-                     "it was dropped",
-                     IntakeRig::qsoLineOf(QStringLiteral("AFTER"))}));
+        QCOMPARE(
+            rig.lines(),
+            (QStringList{"UDP Exception: a datagram longer than the 5120-byte receive buffer was dropped",
+                         IntakeRig::qsoLineOf(QStringLiteral("AFTER"))}));
     }
 
     void hostileInputNeverStopsTheListener()
