@@ -66,6 +66,8 @@ expect_breach("a space after the #" dialogs/Planted.cpp [[# include "upload/Live
 expect_breach("a new sub-folder of a layer" upload/net/Socket.h [[#include "app/ui/FrmMain.h"]] upload/net)
 expect_breach("a layer including a program" store/Planted.h [[#include "tools/localserver/LiveServer.h"]])
 expect_breach("a header found through an include folder" store/Planted.cpp [[#include "ContactTexts.h"]])
+expect_breach("another letter case" store/Planted.cpp [[#include "App/UI/FrmMain.h"]])
+expect_breach("backslashes" store/Planted.cpp [[#include "..\app\ui\FrmMain.h"]])
 expect_breach("tabs and a comment before the directive" store/Planted.cpp
               "/* first */\t#\tinclude /* the window */ \"app/engine/ClientEngine.h\"")
 expect_breach("a spliced line" store/Planted.cpp "#include \\\n  \"app/engine/ClientEngine.h\"")
