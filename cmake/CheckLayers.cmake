@@ -47,11 +47,12 @@ foreach(layer IN LISTS layers)
   math(EXPR level "${level} + 1")
 endforeach()
 
-# Every source file of the tree but the build folders (build*/) and .git.
+# Every source file of the tree but the build trees (build*/ and any folder with
+# a CMakeCache.txt) and .git.
 file(GLOB top_entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(project_files "")
 foreach(entry IN LISTS top_entries)
-  if(entry MATCHES "^build" OR entry STREQUAL ".git")
+  if(entry MATCHES "^build" OR entry STREQUAL ".git" OR EXISTS "${SOURCE_DIR}/${entry}/CMakeCache.txt")
     continue()
   endif()
   if(IS_DIRECTORY "${SOURCE_DIR}/${entry}")
