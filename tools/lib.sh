@@ -1,5 +1,5 @@
 # Shared by the scripts of tools/ (source it; it sets nothing on its own):
-# polling with a deadline and configure-and-build.
+# polling with a deadline, configure-and-build, starting the local server.
 
 # wait_until SECONDS COMMAND...: runs the command every 0.2 s until it succeeds;
 # returns 1 when it has not succeeded within SECONDS.
