@@ -29,7 +29,7 @@ set(gui_folders "app/ui" "dialogs/ui" "app")
 # The programs on top: these folders and every folder below them may include
 # any layer and each other; no layer may include them.
 set(program_roots "tools" "tests" "bench")
-# Files the build generates (in the build folder) and the layer they belong to.
+# Files the build generates (in the build folder), counted in their folder.
 set(generated_files "base/BuildVersion.h")
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}" OR NOT IS_DIRECTORY "${WIDGET_HEADERS_DIR}")
