@@ -3,7 +3,7 @@
 find_program(CLANG_FORMAT NAMES clang-format-14 clang-format)
 if(CLANG_FORMAT)
   set(format_globs)
-  foreach(folder app store intake upload dialogs tests tools bench)
+  foreach(folder base platform store intake upload dialogs app tests tools bench)
     list(APPEND format_globs ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   endforeach()
   file(GLOB_RECURSE format_sources CONFIGURE_DEPENDS ${format_globs})

@@ -4,16 +4,17 @@
 # at it. Ctrl+C, or leaving the client, stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 
 bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+configure_project build -DCMAKE_BUILD_TYPE=Release
 # Only what the demo runs: the client, the local server and the sender.
-cmake --build build -j2 --target Tarnel corvela-localserver corvela-send
+build_targets build Tarnel corvela-localserver corvela-send
 
 demo_dir="$PWD/build/demo"
 server_log="$demo_dir/localserver.log"
 mkdir -p "$demo_dir"
-server_pid=""
+local_server_pid=""
 client_pid=""
 
 stop_demo() {
@@ -22,27 +23,17 @@ stop_demo() {
     kill -TERM "$client_pid" 2>/dev/null || true
     wait "$client_pid" 2>/dev/null || true
   fi
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+  if [ -n "$local_server_pid" ] && kill -0 "$local_server_pid" 2>/dev/null; then
+    kill -TERM "$local_server_pid" 2>/dev/null || true
+    wait "$local_server_pid" 2>/dev/null || true
   fi
   echo "Demo stopped. Server log: $server_log"
 }
 trap stop_demo EXIT INT TERM
 
-./build/tools/corvela-localserver --data-dir "$demo_dir" --account DEMO1:demo-password >"$server_log" 2>&1 &
-server_pid=$!
-for _ in $(seq 300); do
-  grep -q '^Start the client with' "$server_log" && break
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    cat "$server_log"
-    echo "The local server did not start (ports 8008, 5432 and 8443 must be free)." >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-grep -q '^Start the client with' "$server_log" || { cat "$server_log"; echo "The local server did not come up." >&2; exit 1; }
-tail --pid="$server_pid" -n +1 -f "$server_log" | sed -u 's/^/[localserver] /' &
+: >"$server_log"
+start_local_server build "$server_log" --data-dir "$demo_dir" --account DEMO1:demo-password
+tail --pid="$local_server_pid" -n +1 -f "$server_log" | sed -u 's/^/[localserver] /' &
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen

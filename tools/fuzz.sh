@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+source tools/lib.sh
 bash tools/install-deps.sh
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELA_FUZZ=ON \
+configure_project build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELA_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF
-cmake --build build-fuzz -j2 --target fuzzers
+build_targets build-fuzz fuzzers
 mkdir -p build-fuzz/findings
 status=0
 for target in build-fuzz/tests/fuzz/fuzz_*; do

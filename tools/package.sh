@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source tools/lib.sh
 bash tools/install-deps.sh >&2
 build=$root/build-package
 rm -rf "$build"
@@ -12,9 +13,9 @@ rm -rf "$build"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+configure_project "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
   -DCORVELA_USER_DATA_FOLDER=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} >&2
 # Only what the package holds: cpack builds nothing itself (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
-cmake --build "$build" -j2 --target Tarnel corvela_package_docs >&2
+build_targets "$build" Tarnel corvela_package_docs >&2
 (cd "$build" && cpack -G DEB >&2)
 ls "$build"/corvela-client_*.deb

@@ -3,9 +3,10 @@
 # window where a display exists, headless otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j2 --target Tarnel
+configure_project build -DCMAKE_BUILD_TYPE=Release
+build_targets build Tarnel
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi

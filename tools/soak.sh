@@ -7,14 +7,15 @@
 #   bash tools/soak.sh [minutes, default 30] [contacts per second, default 1]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 minutes=${1:-30}
 rate=${2:-1}
 root=$PWD
 build=$root/build-soak
 if [ ! -x "$build/Tarnel" ] || [ ! -x "$build/tools/corvela-localserver" ]; then
   bash tools/install-deps.sh
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j2 --target Tarnel corvela-localserver corvela-send >/dev/null
+  configure_project "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  build_targets "$build" Tarnel corvela-localserver corvela-send >/dev/null
 fi
 
 work=$(mktemp -d /tmp/corvela-soak.XXXXXX)
@@ -24,21 +25,17 @@ account=SOAK1
 password=soak-password
 server_args=(--data-dir "$work/server" --account "$account:$password" --refuse-every 53:DUPE
              --close-after 211 --delay-ms 5 --web-port 0)
-server_pid=
+local_server_pid=
 client_pid=
 sender_pid=
 cleanup() {
-  for pid in $sender_pid $client_pid $server_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $sender_pid $client_pid $local_server_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
 
-start_server() {
-  "$build/tools/corvela-localserver" "${server_args[@]}" >>"$work/server.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do grep -q 'Web login API listening' "$work/server.log" 2>/dev/null && return; sleep 0.1; done
-}
-stop_server() { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; }
+start_server() { start_local_server "$build" "$work/server.log" "${server_args[@]}"; }
+stop_server() { kill "$local_server_pid" 2>/dev/null || true; wait "$local_server_pid" 2>/dev/null || true; }
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$client_pid/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$client_pid/stat"; }
 count() { sqlite3 -cmd '.timeout 10000' "$1" "$2"; }
@@ -48,7 +45,7 @@ hash=$(count "$work/server/localserver.db" "SELECT hash FROM accounts WHERE call
 env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" CORVELA_LIVE_HOST=127.0.0.1 \
   "$work/client/Tarnel" >"$work/client.log" 2>&1 &
 client_pid=$!
-for _ in $(seq 100); do [ -f "$work/client/data.db" ] && grep -q 'version 5' "$work/client.log" && break; sleep 0.1; done
+wait_for_line 10 "$work/client.log" 'version 5' || { cat "$work/client.log" >&2; echo "soak: the client did not start" >&2; exit 1; }
 count "$work/client/data.db" "REPLACE INTO profiles (callsign, hash) VALUES ('$account', '$hash')"
 
 total=$((minutes * 60 * rate))
@@ -71,11 +68,9 @@ while kill -0 "$sender_pid" 2>/dev/null; do
 done
 sent=$(grep -o 'sent [0-9]*' "$work/sender.log" | awk '{print $2}')
 
-# Let the last contacts reach the server, then measure the idle client.
-for _ in $(seq 60); do
-  [ "$(count "$work/client/data.db" 'SELECT count(*) FROM logs')" = 0 ] && break
-  sleep 5
-done
+# Let the last contacts reach the server (5 minutes at most), then measure the idle client.
+none_stored() { [ "$(count "$work/client/data.db" 'SELECT count(*) FROM logs')" = 0 ]; }
+wait_until 300 none_stored || true
 ticks_before=$(cpu_ticks)
 sleep 60
 ticks_after=$(cpu_ticks)

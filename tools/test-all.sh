@@ -3,9 +3,9 @@
 # sources' format and runs the tests with CTest (headless).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON
-cmake --build build -j2
+build_project build -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON
 cmake --build build --target check-format
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source tools/lib.sh
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(dpkg-dev lintian desktop-file-utils appstream sqlite3)
@@ -45,7 +46,7 @@ program=$(sed -n 's/^Exec=//p' /usr/share/applications/net.corvela.client.deskto
 
 sender=$root/build/corvela-send
 if [ ! -x "$sender" ]; then
-  cmake --build build-package -j2 --target corvela-send >/dev/null
+  build_targets build-package corvela-send >/dev/null
   sender=$root/build-package/corvela-send
 fi
 
@@ -60,23 +61,19 @@ run_installed() {
     XDG_CACHE_HOME="$work/xdg-cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen \
     "$program" >"$out" 2>"$work/client.err" &
   client_pid=$!
-  wait_for() {
-    for _ in $(seq 150); do
-      grep -qF -- "$1" "$out" && return 0
-      kill -0 "$client_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+  expect_line() {
+    wait_for_line 15 "$out" "$1" && return 0
     cat "$out" "$work/client.err" >&2
     fail "no line with: $1"
   }
-  wait_for "Database successfully upgraded to version 5"
+  expect_line "Database successfully upgraded to version 5"
   head -n 1 "$out" | grep -qF "] Local database file: $db" || fail "first line does not name $db: $(head -n 1 "$out")"
   [ -f "$db" ] || fail "no $db"
   [ "$(stat -c %a "$data/Tarnel")" = 700 ] || fail "data folder mode is $(stat -c %a "$data/Tarnel"), not 700"
   [ ! -e /usr/bin/data.db ] || fail "a data.db beside the installed program"
 
   "$sender" --mycall PKG1 --call W9XYZ --band 20m --mode CW
-  wait_for " - QSO: ["
+  expect_line " - QSO: ["
   local stored
   stored=$(sqlite3 "$db" "SELECT count(*) FROM logs WHERE trim([from])='PKG1' AND trim([to])='W9XYZ'")
   [ "$stored" = 1 ] || { cat "$out" >&2; fail "the contact is not in $db ($stored rows)"; }

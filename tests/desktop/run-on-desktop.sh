@@ -3,6 +3,7 @@
 # the test starts and stops the tray itself (CORVELA_TRAY_COMMAND). Exits 77,
 # which CTest counts as skipped, only when one of the programs is missing.
 set -uo pipefail
+source "$(dirname "$0")/../../tools/lib.sh"
 test_program="$1"
 shift
 
@@ -36,12 +37,8 @@ trap cleanup EXIT
 # -displayfd: the server picks a free display number and writes it once ready.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
-display=""
-for _ in $(seq 100); do
-  display="$(tr -d '[:space:]' <"$scratch/display")"
-  [ -z "$display" ] || break
-  sleep 0.1
-done
+wait_until 10 grep -q '[0-9]' "$scratch/display"
+display="$(tr -d '[:space:]' <"$scratch/display")"
 if [ -z "$display" ]; then
   cat "$scratch/xvfb.log" >&2
   echo "Xvfb did not start" >&2
@@ -51,10 +48,8 @@ export DISPLAY=":$display"
 
 openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+window_manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 10 window_manager_up
 
 # libxkbcommon-x11 hands strndup() a buffer without a terminating zero, which
 # ASan's strict string checks report; the X libraries are not ours to check.
