@@ -36,6 +36,11 @@ bool sameOrigin(const QUrl &one, const QUrl &other)
            one.port(defaultPort) == other.port(defaultPort);
 }
 
+QString tooLarge(qint64 maxReplyBytes)
+{
+    return QStringLiteral("HTTP error: the reply is larger than %1 KiB").arg(maxReplyBytes / 1024);
+}
+
 } // namespace
 
 const WebLoginSettings &WebLoginSettings::fromEnvironment()
@@ -156,8 +161,7 @@ void WebLoginClient::limitReplySize()
 {
     const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (declared > m_settings.maxReplyBytes || m_reply->bytesAvailable() > m_settings.maxReplyBytes)
-        fail(QStringLiteral("HTTP error: the reply is larger than %1 KiB")
-                 .arg(m_settings.maxReplyBytes / 1024));
+        fail(tooLarge(m_settings.maxReplyBytes));
 }
 
 void WebLoginClient::fail(const QString &errMsg)
@@ -199,8 +203,7 @@ WebLoginClient::Outcome WebLoginClient::outcomeOf(QNetworkReply &reply) const
         try {
             const QByteArray body = reply.read(m_settings.maxReplyBytes + 1);
             if (body.size() > m_settings.maxReplyBytes) {
-                outcome.answer.errMsg = QStringLiteral("HTTP error: the reply is larger than %1 KiB")
-                                            .arg(m_settings.maxReplyBytes / 1024);
+                outcome.answer.errMsg = tooLarge(m_settings.maxReplyBytes);
                 return outcome;
             }
             outcome.answer = LoginReply::read(body, reply.rawHeader("Content-Type"));
@@ -209,8 +212,8 @@ WebLoginClient::Outcome WebLoginClient::outcomeOf(QNetworkReply &reply) const
         }
         return outcome;
     }
-    // An answer with a status that is no success (a redirect loop aside) is
-    // reported by its status line; its body is not used.
+    // An answer with a status that is no success is reported by its status
+    // line; its body is not used.
     const bool statusFailure = status != 0 && (reply.error() == QNetworkReply::NoError ||
                                                reply.error() >= QNetworkReply::ContentAccessDenied);
     if (statusFailure) {
