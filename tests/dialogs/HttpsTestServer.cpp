@@ -75,12 +75,13 @@ void HttpsTestServer::answer(QSslSocket *socket, const Response &response)
         writer->start(1);
         return;
     }
-    const QByteArray bytes = response.toBytes();
     if (response.trickleMs <= 0) {
-        socket->write(bytes);
+        socket->write(response.toBytes());
         socket->disconnectFromHost();
         return;
     }
+    socket->write(response.head());
+    const QByteArray bytes = response.body;
     auto *writer = new QTimer(socket);
     auto sent = std::make_shared<qsizetype>(0);
     QObject::connect(writer, &QTimer::timeout, socket, [socket, writer, bytes, sent] {

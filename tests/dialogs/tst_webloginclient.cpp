@@ -357,7 +357,7 @@ private Q_SLOTS:
     void tricklingReplyEndsAtTheDeadline()
     {
         HttpsTestServer server(m_certificates->trusted());
-        Response trickle = json("{\"error\":0,\"hash\":\"late\"}");
+        Response trickle = json("{\"error\":0,\"hash\":\"late\"}" + QByteArray(40, ' '));
         trickle.trickleMs = 150;
         server.answerAlways(trickle);
         WebLoginClient client(settingsFor(server.baseUrl(), 1000));
