@@ -11,7 +11,6 @@
 #include "platform/Platform.h"
 #include "platform/TerminationSignals.h"
 #include "store/DataLocation.h"
-#include "store/Database.h"
 
 #include <QMessageBox>
 
@@ -58,11 +57,10 @@ int main(int argc, char *argv[])
     installMessageBoxErrorReport();
     Platform::keepRunningPastFileSizeLimit();
     Platform::keepRunningWithoutAReader();
-    QString databasePath;
-    try {
-        databasePath = DataLocation::databasePath();
-    } catch (const DatabaseError &error) {
-        tellUser(error.message(), QMessageBox::Critical);
+    QString locationError;
+    const QString databasePath = DataLocation::databasePath(&locationError);
+    if (databasePath.isEmpty()) {
+        tellUser(locationError, QMessageBox::Critical);
         return 1;
     }
     ClientEngine engine(databasePath);
@@ -71,10 +69,18 @@ int main(int argc, char *argv[])
     // Like a confirmed Exit. The buffer is stored before the loop is left:
     // at the end of a Windows session the process may end as soon as the
     // handler returns.
-    Platform::installTerminationHandler(&app, [&engine] {
-        engine.shutdown();
-        ClientQuit::request();
-    });
+    QString signalsError;
+    const bool signalsHeard = Platform::installTerminationHandler(
+        &app,
+        [&engine] {
+            engine.shutdown();
+            ClientQuit::request();
+        },
+        &signalsError);
+    if (!signalsHeard) {
+        tellUser(signalsError, QMessageBox::Critical);
+        return 1;
+    }
     InstanceHandOver handOver(instanceLock.handOverAddress());
     QObject::connect(&handOver, &InstanceHandOver::showRequested, &frmMain, &TfrmMain::showFromTray);
     QString handOverError;

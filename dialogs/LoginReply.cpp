@@ -1,6 +1,7 @@
 #include "dialogs/LoginReply.h"
 
 #include "base/JsonReader.h"
+#include "base/TextRules.h"
 
 #include <QStringDecoder>
 
@@ -31,17 +32,6 @@ LoginAnswer failure(const QString &message)
 
 } // namespace
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 LoginAnswer read(const QByteArray &body, const QByteArray &contentType)
 {
     std::optional<JsonValue> document;
@@ -65,7 +55,7 @@ LoginAnswer read(const QByteArray &body, const QByteArray &contentType)
     }
 
     const JsonValue *hashMember = document->find(QStringLiteral("hash"));
-    const QString hash = hashMember ? trimBlanks(hashMember->toText()) : QString();
+    const QString hash = hashMember ? TextRules::trimmed(hashMember->toText()).toString() : QString();
     if (hash.isEmpty())
         return failure(QStringLiteral("Login OK but no hash returned."));
     LoginAnswer answer;

@@ -14,9 +14,6 @@ struct LoginAnswer
 
 namespace LoginReply {
 
-// Trims leading and trailing characters up to U+0020.
-QString trimBlanks(const QString &text);
-
 // Decodes the body in the character set that `contentType` declares (UTF-8
 // when it declares none or one that is unknown; a byte-order mark is dropped)
 // and reads it. A member that cannot be read (null, object, array) throws

@@ -1,9 +1,5 @@
 #include "platform/Autostart.h"
 
-AutostartError::AutostartError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{}
-
 namespace Autostart {
 
 QString commandLine(const QString &executablePath)

@@ -3,21 +3,13 @@
 // executable with the "/WINDOWSRUN" switch. One backend file per platform.
 
 #include <QString>
-#include <stdexcept>
-
-// The entry could not be written or removed.
-class AutostartError : public std::runtime_error
-{
-public:
-    explicit AutostartError(const QString &message);
-};
 
 // True when the entry exists and its command is not empty.
 bool GetStartWithWindows();
 
 // Writes the entry for the running executable when `Enabled`, removes it
-// otherwise. Throws AutostartError when the change cannot be made.
-void SetStartWithWindows(bool Enabled);
+// otherwise. False, with the reason in `error`, when the change cannot be made.
+bool SetStartWithWindows(bool Enabled, QString *error);
 
 namespace Autostart {
 // The command line registered: the quoted executable path, one space, "/WINDOWSRUN".

@@ -51,16 +51,21 @@ bool GetStartWithWindows()
     return false;
 }
 
-void SetStartWithWindows(bool Enabled)
+bool SetStartWithWindows(bool Enabled, QString *error)
 {
     const QString path = entryPath();
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (!Enabled) {
         if (QFile::exists(path) && !QFile::remove(path))
-            throw AutostartError(QStringLiteral("Cannot remove the autostart entry ") + path);
-        return;
+            return fail(QStringLiteral("Cannot remove the autostart entry ") + path);
+        return true;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw AutostartError(QStringLiteral("Cannot create the folder of the autostart entry ") + path);
+        return fail(QStringLiteral("Cannot create the folder of the autostart entry ") + path);
     QSaveFile entry(path);
     if (entry.open(QIODevice::WriteOnly | QIODevice::Text)) {
         QTextStream stream(&entry);
@@ -73,8 +78,8 @@ void SetStartWithWindows(bool Enabled)
                << "X-GNOME-Autostart-enabled=true\n";
         stream.flush();
         if (entry.commit())
-            return;
+            return true;
     }
-    throw AutostartError(QStringLiteral("Cannot write the autostart entry ") + path + QStringLiteral(": ") +
-                         entry.errorString());
+    return fail(QStringLiteral("Cannot write the autostart entry ") + path + QStringLiteral(": ") +
+                entry.errorString());
 }

@@ -17,28 +17,55 @@
 namespace Platform {
 
 namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A folder that this user owns and nobody else can enter, made when missing.
+// `reason` says why `folder` is none.
+bool privateFolder(const QString &folder, QString *reason)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *reason = QStringLiteral("cannot create %1: %2").arg(folder, systemError());
+        return false;
+    }
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0) {
+        *reason = QStringLiteral("%1 is not a private folder of this user").arg(folder);
+        return false;
+    }
+    return true;
+}
+
 // XDG_RUNTIME_DIR belongs to the user. Without it the temp dir, which every
 // user shares, holds a folder of this user's own that nobody else can enter.
+// Another user can make that name first: then a folder in the user's own
+// cache folder serves, which nobody else can take.
 QString runtimeDirectory(QString &error)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return runtime;
-    const QString folder = QDir::tempPath() + QStringLiteral("/corvela-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        error = QStringLiteral("Cannot create the instance lock folder %1: %2")
-                    .arg(folder, QString::fromLocal8Bit(strerror(errno)));
-        return {};
-    }
-    struct stat info = {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0) {
-        error =
-            QStringLiteral("The instance lock folder %1 is not a private folder of this user").arg(folder);
-        return {};
-    }
-    return folder;
+    QString inTemp;
+    const QString temp = QDir::tempPath() + QStringLiteral("/corvela-%1").arg(::getuid());
+    if (privateFolder(temp, &inTemp))
+        return temp;
+
+    QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cacheHome.isEmpty())
+        cacheHome = QDir::homePath() + QStringLiteral("/.cache");
+    const QString cache = cacheHome + QStringLiteral("/corvela");
+    QString inCache;
+    if (QDir().mkpath(cacheHome) && privateFolder(cache, &inCache))
+        return cache;
+    if (inCache.isEmpty())
+        inCache = QStringLiteral("cannot create %1").arg(cacheHome);
+    error = QStringLiteral("No private folder for the instance lock: %1; %2").arg(inTemp, inCache);
+    return {};
 }
 } // namespace
 
@@ -60,8 +87,7 @@ SingleInstanceLock::SingleInstanceLock(const QString &name)
     d->path = path;
     d->fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (d->fd < 0) {
-        d->error = QStringLiteral("Cannot open the instance lock %1: %2")
-                       .arg(path, QString::fromLocal8Bit(strerror(errno)));
+        d->error = QStringLiteral("Cannot open the instance lock %1: %2").arg(path, systemError());
         return;
     }
     d->acquired = ::flock(d->fd, LOCK_EX | LOCK_NB) == 0;

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,10 +21,14 @@ void onSignal(int)
 }
 } // namespace
 
-void installTerminationHandler(QObject *context, std::function<void()> onTerminate)
+bool installTerminationHandler(QObject *context, std::function<void()> onTerminate, QString *error)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot listen for SIGTERM and SIGINT: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [onTerminate] {
         char byte = 0;
@@ -35,6 +41,7 @@ void installTerminationHandler(QObject *context, std::function<void()> onTermina
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    return true;
 }
 
 } // namespace Platform

@@ -41,9 +41,11 @@ private:
 };
 } // namespace
 
-void installTerminationHandler(QObject *context, std::function<void()> onTerminate)
+bool installTerminationHandler(QObject *context, std::function<void()> onTerminate, QString *error)
 {
+    Q_UNUSED(error);
     new SessionEndFilter(context, std::move(onTerminate));
+    return true;
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -33,15 +34,31 @@ Database::~Database()
     close();
 }
 
+namespace {
+
+// data.db holds the login hashes: a new file is made readable and writable by
+// its owner only, and SQLite gives its -wal and -shm files the mode of the
+// file. A file that cannot be made here is left to SQLite, which says why.
+void createPrivately(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        file.close();
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+} // namespace
+
 void Database::open(const QString &path)
 {
     close();
     m_path = path;
-    // An existing empty file stays as it is: switching it to WAL would write a
-    // database header into a file that the client did not create.
-    const QFileInfo info(path);
-    const bool existingEmptyFile = info.exists() && info.size() == 0;
-
+    createPrivately(path);
     const QByteArray name = path.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -57,10 +74,7 @@ void Database::open(const QString &path)
     try {
         exec(QStringLiteral("PRAGMA locking_mode=NORMAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        if (!existingEmptyFile)
-            query(QStringLiteral("PRAGMA journal_mode=WAL"));
-        else
-            query(QStringLiteral("PRAGMA schema_version"));
+        query(QStringLiteral("PRAGMA journal_mode=WAL"));
     } catch (const DatabaseError &) {
         close();
         throw;

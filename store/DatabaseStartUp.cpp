@@ -1,6 +1,7 @@
 #include "store/DatabaseStartUp.h"
 
 #include "store/ContactStore.h"
+#include "store/DataLocation.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -104,7 +105,12 @@ int upgrade(Database &db, int version)
 
 void run(Database &db, const QString &path, const Report &report)
 {
-    const bool bolNecessaryCreateDb = !QFileInfo::exists(path);
+    // An empty file holds nothing (a first start on a full disk leaves one):
+    // it is set up like a missing one.
+    const QFileInfo file(path);
+    const bool bolNecessaryCreateDb = !file.exists() || (file.isFile() && file.size() == 0);
+    for (const QString &line : DataLocation::keepPrivate(path, DataLocation::usesUserDataFolder()))
+        report(line);
 
     try {
         db.open(path);

@@ -2,6 +2,7 @@
 
 #include "app/engine/ClientEngine.h"
 #include "base/ErrorReport.h"
+#include "base/TextRules.h"
 #include "dialogs/ui/LoginLogo.h"
 #include "platform/Functions.h"
 #include "store/ProfileStore.h"
@@ -226,7 +227,7 @@ void TfrmLogin::Button1Click()
     lblInfo->setText(QStringLiteral("Logging in..."));
     lblInfo->show();
 
-    const QString Callsign = LoginReply::trimBlanks(txtCallsign->text());
+    const QString Callsign = TextRules::trimmed(txtCallsign->text()).toString();
     const QString Password = txtPassword->text();
     if (Callsign.isEmpty()) {
         showError(QStringLiteral("Enter your callsign."));

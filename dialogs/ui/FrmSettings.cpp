@@ -134,11 +134,14 @@ void TfrmSettings::Button1Click()
         return;
     }
     const quint16 portBefore = m_engine.intake().listeningPort();
-    const bool saved = ErrorReport::run([this] {
-        ConfigStore::saveSettings(m_engine.db(), controlValues());
-        SetStartWithWindows(chkStartsWithWindows->isChecked());
-    });
-    if (!saved || !rebindListener())
+    if (!ErrorReport::run([this] { ConfigStore::saveSettings(m_engine.db(), controlValues()); }))
+        return;
+    QString autostartError;
+    if (!SetStartWithWindows(chkStartsWithWindows->isChecked(), &autostartError)) {
+        ErrorReport::show(autostartError);
+        return;
+    }
+    if (!rebindListener())
         return;
     // The logging programs must now send to the new port: say which it is.
     const quint16 portAfter = m_engine.intake().listeningPort();

@@ -15,23 +15,29 @@
 namespace {
 const QString Name = QStringLiteral("{E463F221-DF25-4A66-ABAC-79A852C869D5}");
 
-// Without XDG_RUNTIME_DIR the lock lives in the temp dir given here.
+// Without XDG_RUNTIME_DIR the lock lives in the temp dir given here, or in
+// the cache folder given here when the temp dir's one is not the user's own.
 struct TempDirWithoutRuntimeDir
 {
     QTemporaryDir temp;
+    QTemporaryDir cache;
     QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QByteArray tmpdir = qgetenv("TMPDIR");
+    QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
     TempDirWithoutRuntimeDir()
     {
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", temp.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", cache.filePath(QStringLiteral("home-cache")).toUtf8());
     }
     ~TempDirWithoutRuntimeDir()
     {
         qputenv("XDG_RUNTIME_DIR", runtime);
         qputenv("TMPDIR", tmpdir);
+        qputenv("XDG_CACHE_HOME", cacheHome);
     }
     QString userFolder() const { return temp.filePath(QStringLiteral("corvela-%1").arg(::getuid())); }
+    QString cacheFolder() const { return cache.filePath(QStringLiteral("home-cache/corvela")); }
 };
 } // namespace
 
@@ -81,15 +87,38 @@ private Q_SLOTS:
         QVERIFY(!second.acquired());
     }
 
-    void userFolderOfSomeoneElseIsAnError()
+    // Another user who makes the temp dir's folder first (or a link in its
+    // place) does not keep this user from starting: the lock moves to the
+    // user's own cache folder, made private, and still keeps a second start out.
+    void userFolderOfSomeoneElseFallsBackToTheCache()
     {
         TempDirWithoutRuntimeDir env;
         QVERIFY(QDir().mkdir(env.userFolder()));
         if (::getuid() != 0 || ::chown(QFile::encodeName(env.userFolder()).constData(), 65534, 65534) != 0)
             QSKIP("changing a folder's owner needs root");
+        auto first = std::make_unique<Platform::SingleInstanceLock>(Name);
+        QVERIFY2(first->acquired(), qPrintable(first->error()));
+        QCOMPARE(first->handOverAddress(),
+                 env.cacheFolder() + QLatin1Char('/') + Name + QStringLiteral(".sock"));
+        QCOMPARE(QFileInfo(env.cacheFolder()).permissions() &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Platform::SingleInstanceLock second(Name);
+        QVERIFY(second.error().isEmpty());
+        QVERIFY(!second.acquired());
+    }
+
+    void noPrivateFolderAnywhereIsAnError()
+    {
+        TempDirWithoutRuntimeDir env;
+        QVERIFY(QFile::link(env.temp.path(), env.userFolder()));
+        QFile blocker(env.cache.filePath(QStringLiteral("home-cache")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         Platform::SingleInstanceLock lock(Name);
         QVERIFY(!lock.acquired());
-        QVERIFY(lock.error().contains(env.userFolder()));
+        QVERIFY2(lock.error().contains(env.userFolder()) && lock.error().contains(blocker.fileName()),
+                 qPrintable(lock.error()));
     }
 
     // A later start reaches the running client beside its lock; a socket file

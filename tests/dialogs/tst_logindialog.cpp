@@ -80,8 +80,7 @@ private Q_SLOTS:
     {
         m_certificates = std::make_unique<TestCertificates>();
         QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->error()));
-        m_server = std::make_unique<HttpsTestServer>(m_certificates->trustedCertificate(),
-                                                     m_certificates->trustedKey());
+        m_server = std::make_unique<HttpsTestServer>(m_certificates->trusted());
         ErrorReport::setPresenter([this](const QString &text) { m_reported.append(text); });
     }
 

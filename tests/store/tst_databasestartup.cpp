@@ -212,8 +212,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("empty file") << QByteArray()
-                                    << QStringLiteral("Local database connection established");
         QTest::newRow("not a database") << QByteArray("this is no database, just some text\n").repeated(200)
                                         << QStringLiteral("Exception raised when connect data.db");
     }
@@ -228,6 +226,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         Database db;
         QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseStartUp::run(db, path, report()));
         QCOMPARE(m_lines.first(), firstLine);
@@ -238,6 +237,25 @@ private Q_SLOTS:
         }
         db.close();
         QCOMPARE(fileBytes(path), content);
+    }
+
+    // A first start on a full disk leaves an empty file: it holds nothing and
+    // is set up like a missing one, with the same lines.
+    void emptyFileIsSetUpLikeANewOne()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.db"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        Database db;
+        DatabaseStartUp::run(db, path, report());
+        QCOMPARE(m_lines, QStringList({QStringLiteral("Local database connection established"),
+                                       QStringLiteral("Tables successfully created"),
+                                       QStringLiteral("Database successfully upgraded to version 5")}));
+        QCOMPARE(db.query(QStringLiteral("PRAGMA journal_mode")).first().value("journal_mode").toString(),
+                 QStringLiteral("wal"));
     }
 
     void fileWithoutTablesFails()

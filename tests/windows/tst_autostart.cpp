@@ -23,7 +23,7 @@ private slots:
     void writesAndRemovesTheRunValue()
     {
         QVERIFY(!GetStartWithWindows());
-        SetStartWithWindows(true);
+        QVERIFY(SetStartWithWindows(true, nullptr));
         const QString expected = QStringLiteral("\"") +
                                  QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) +
                                  QStringLiteral("\" /WINDOWSRUN");
@@ -32,14 +32,14 @@ private slots:
         QVERIFY(!expected.section(QLatin1Char('"'), 1, 1).contains(QLatin1Char('/'))); // a native path
         QVERIFY(GetStartWithWindows());
 
-        SetStartWithWindows(true); // written again, not doubled
+        QVERIFY(SetStartWithWindows(true, nullptr)); // written again, not doubled
         QCOMPARE(QSettings(RunKey, QSettings::NativeFormat).value(QStringLiteral("Tarnel")).toString(),
                  expected);
 
-        SetStartWithWindows(false);
+        QVERIFY(SetStartWithWindows(false, nullptr));
         QVERIFY(!QSettings(RunKey, QSettings::NativeFormat).contains(QStringLiteral("Tarnel")));
         QVERIFY(!GetStartWithWindows());
-        SetStartWithWindows(false); // nothing there: nothing happens
+        QVERIFY(SetStartWithWindows(false, nullptr)); // nothing there: nothing happens
         QVERIFY(!GetStartWithWindows());
     }
 

@@ -32,15 +32,27 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
-QByteArray HttpResponse::toBytes() const
+QByteArray HttpResponse::head(bool chunked) const
 {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    bytes += "Content-Type: " + contentType + "\r\n";
-    bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    QByteArray bytes =
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason.value_or(reasonPhrase(status)) + "\r\n";
+    if (!contentType.isEmpty())
+        bytes += "Content-Type: " + contentType + "\r\n";
+    if (chunked)
+        bytes += "Transfer-Encoding: chunked\r\n";
+    else
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     if (!allow.isEmpty())
         bytes += "Allow: " + allow + "\r\n";
+    if (!location.isEmpty())
+        bytes += "Location: " + location + "\r\n";
     bytes += "Connection: close\r\n\r\n";
-    return bytes + body;
+    return bytes;
+}
+
+QByteArray HttpResponse::toBytes() const
+{
+    return head() + body;
 }
 
 HttpRequestReader::State HttpRequestReader::fail(int status)

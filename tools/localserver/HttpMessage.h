@@ -1,10 +1,12 @@
 #pragma once
 // The small part of HTTP/1.1 the web login API needs: reading one request
 // with a Content-Length body, writing one response, decoding a form body.
+// The login tests' scripted HTTPS server speaks it too.
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 struct HttpRequest
 {
@@ -19,9 +21,14 @@ struct HttpResponse
     int status = 200;
     QByteArray contentType;
     QByteArray body;
-    QByteArray allow; // the Allow header of a 405, else empty
+    QByteArray allow;                 // the Allow header of a 405, else empty
+    QByteArray location;              // the Location header of a redirect, else empty
+    std::optional<QByteArray> reason; // the status line's text; unset: the usual one
 
-    // The whole response on the wire, closing the connection after it.
+    // The status line and the headers, closing the connection after the body.
+    // `chunked`: a body of chunks follows instead of one of Content-Length bytes.
+    QByteArray head(bool chunked = false) const;
+    // The whole response on the wire.
     QByteArray toBytes() const;
 };
 

@@ -10,16 +10,20 @@ namespace {
 
 HttpResponse jsonResponse(const QJsonObject &object)
 {
-    return {200, "application/json; charset=utf-8", QJsonDocument(object).toJson(QJsonDocument::Compact), {}};
+    HttpResponse response;
+    response.contentType = "application/json; charset=utf-8";
+    response.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return response;
 }
 
 HttpResponse htmlPage(int status, const QByteArray &title, const QByteArray &content)
 {
-    return {status,
-            "text/html; charset=utf-8",
-            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-                "</title></head>\n<body><h1>" + title + "</h1>\n" + content + "\n</body></html>\n",
-            {}};
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "text/html; charset=utf-8";
+    response.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+                    "</title></head>\n<body><h1>" + title + "</h1>\n" + content + "\n</body></html>\n";
+    return response;
 }
 
 HttpResponse login(const HttpRequest &request, ServerStore *store)

@@ -57,13 +57,17 @@ void WebServer::serve(QTcpSocket *socket)
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         HttpResponse response;
         if (state == HttpRequestReader::State::Invalid) {
-            response = {reader->errorStatus(), "text/plain; charset=utf-8", "Bad request\n", {}};
+            response.status = reader->errorStatus();
+            response.contentType = "text/plain; charset=utf-8";
+            response.body = "Bad request\n";
         } else {
             try {
                 response = answerWebRequest(reader->request(), m_store);
             } catch (const DatabaseError &error) {
                 Console::printError(QStringLiteral("Web request failed: ") + error.message());
-                response = {500, "text/plain; charset=utf-8", "Server error\n", {}};
+                response.status = 500;
+                response.contentType = "text/plain; charset=utf-8";
+                response.body = "Server error\n";
             }
             Console::printLine(QStringLiteral("WEB %1 %2 -> %3")
                                    .arg(QString::fromLatin1(reader->request().method),

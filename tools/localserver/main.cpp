@@ -84,7 +84,11 @@ int run(const ServerOptions &options)
     Console::printLine(
         QStringLiteral("Start the client with CORVELA_CA_FILE=%1").arg(tls.caCertificatePath()));
 
-    Platform::installTerminationHandler(qApp, [] { QCoreApplication::quit(); });
+    if (!Platform::installTerminationHandler(
+            qApp, [] { QCoreApplication::quit(); }, &error)) {
+        Console::printError(error);
+        return 1;
+    }
     const int code = QCoreApplication::exec();
     Console::printLine(QStringLiteral("Stopped"));
     return code;
