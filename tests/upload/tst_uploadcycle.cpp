@@ -479,7 +479,7 @@ private Q_SLOTS:
         });
         Uploader upload(fixture, [] { return true; });
         QVERIFY(upload.runCycle());
-        QCOMPARE(upload.lines, lines);
+        QVERIFY2(upload.lines == lines, qPrintable(upload.lines.join(QLatin1Char('\n'))));
         QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), stored);
         QCOMPARE(fixture.server.connectionCount(), 1);
     }
@@ -494,9 +494,12 @@ private Q_SLOTS:
         fixture.addContacts(QStringLiteral("K1ABC"), 3);
         Database locker;
         locker.open(fixture.databasePath());
-        fixture.server.setScript([&locker](const Request &request) {
-            if (request.object.value(QStringLiteral("to")) == QStringLiteral("W3"))
+        bool holding = false;
+        fixture.server.setScript([&](const Request &request) {
+            if (!holding && request.object.value(QStringLiteral("to")) == QStringLiteral("W3")) {
                 locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                holding = true;
+            }
             return FakeLiveServer::acknowledge(request);
         });
         Uploader upload(fixture);
@@ -509,7 +512,7 @@ private Q_SLOTS:
                          });
 
         const QStringList locked = upload.runCyclesFor(10);
-        QCOMPARE(locked.size(), 4);
+        QVERIFY2(locked.size() == 4, qPrintable(locked.join(QLatin1Char('\n'))));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(locked.at(i),
                      QStringLiteral("0 Contact confirmed! (K1ABC x W%1) in 14025 (CW) at %1").arg(3 - i));
