@@ -107,10 +107,11 @@ private Q_SLOTS:
         Database locker;
         locker.open(client.databasePath());
         locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        QVERIFY2(client.waitForOutput(
-                     QStringLiteral("acknowledged contacts wait to be removed from data.db: database is locked"),
-                     30000),
-                 qPrintable(client.output().right(1500)));
+        QVERIFY2(
+            client.waitForOutput(
+                QStringLiteral("acknowledged contacts wait to be removed from data.db: database is locked"),
+                30000),
+            qPrintable(client.output().right(1500)));
         // A whole cycle more under the lock: it logs in and sends nothing.
         const auto logins = [&server] { return server.output().count(QStringLiteral("LOGIN FAULTL")); };
         const qsizetype loggedIn = logins();
