@@ -532,6 +532,44 @@ private Q_SLOTS:
         QVERIFY(upload.uploader.awaitingRemoval().isEmpty());
     }
 
+    // A delivered contact's row removed by someone else while its delete
+    // waits leaves its id to the next contact stored: that one is still sent,
+    // and the retried delete spares it.
+    void reusedIdIsNotTakenForTheDeliveredContact()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        Database other;
+        other.open(fixture.databasePath());
+        bool holding = false;
+        fixture.server.setScript([&](const Request &request) {
+            if (request.type() == QLatin1String("login"))
+                return FakeLiveServer::acknowledge(request);
+            if (holding)
+                return Answer{"{\"type\":\"error\",\"code\":\"DUPE\",\"message\":\"Duplicate\"}\n"};
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            holding = true;
+            return FakeLiveServer::acknowledge(request);
+        });
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.uploader.awaitingRemoval(), QList<qint64>{1});
+
+        other.exec(QStringLiteral("ROLLBACK"));
+        other.exec(QStringLiteral("DELETE FROM [logs]"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1, 2);
+        QCOMPARE(other.query(QStringLiteral("SELECT [id] FROM [logs]")).first().value(QStringLiteral("id")),
+                 QVariant(1));
+        upload.clockMs += 5000;
+        QVERIFY(upload.runCycle());
+        const QList<Request> sent = fixture.server.requestsOfType(QStringLiteral("qso"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.last().object.value(QStringLiteral("to")).toString(), QStringLiteral("W2"));
+        QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), QStringList{QStringLiteral("2")});
+        QVERIFY(upload.uploader.awaitingRemoval().isEmpty());
+    }
+
     // A reply that trickles in a byte at a time is cut at the reply cap, and
     // the cut is written once, not at every cycle.
     void tricklingReplyIsCut_data()
