@@ -824,6 +824,7 @@ private Q_SLOTS:
         QCOMPARE(defaults.portFor(true), quint16(5432));
         QCOMPARE(defaults.contactPauseMs, 30);
         QCOMPARE(defaults.readTimeoutMs, 5000);
+        QCOMPARE(defaults.replyCapMs, 30000);
         QCOMPARE(defaults.connectTimeoutMs, 5000);
         const QString host = qEnvironmentVariable("CORVELA_LIVE_HOST");
         QCOMPARE(LiveServerOptions::fromEnvironment().host,
