@@ -23,6 +23,10 @@ const QString DeleteSql = QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID");
 const QString WaitingByCallsignSql =
     QStringLiteral("SELECT ") + TrimmedFrom +
     QStringLiteral(" AS [callsign],COUNT(*) AS [contacts] FROM [logs] GROUP BY 1 ORDER BY 1");
+const QString DeleteUnchangedSql =
+    QStringLiteral("DELETE FROM [logs] WHERE [id]=:ID AND IFNULL([datetime],'')=:DATETIME AND "
+                   "IFNULL([from],'')=:FROM AND IFNULL([to],'')=:TO AND IFNULL([frequency],'')=:FREQUENCY "
+                   "AND IFNULL([mode],'')=:MODE");
 
 StoredContact storedContact(const Database::Row &row)
 {
@@ -88,6 +92,17 @@ QList<StoredContact> newestOf(Database &db, const QString &callsign, qsizetype l
 void remove(Database &db, qint64 id)
 {
     db.exec(DeleteSql, {{QStringLiteral(":ID"), id}});
+}
+
+void removeUnchanged(Database &db, const StoredContact &stored)
+{
+    const ContactRecord &contact = stored.contact;
+    db.exec(DeleteUnchangedSql, {{QStringLiteral(":ID"), stored.id},
+                                 {QStringLiteral(":DATETIME"), contact.datetime},
+                                 {QStringLiteral(":FROM"), contact.from},
+                                 {QStringLiteral(":TO"), contact.to},
+                                 {QStringLiteral(":FREQUENCY"), contact.frequency},
+                                 {QStringLiteral(":MODE"), contact.mode}});
 }
 
 qint64 waitingCount(Database &db)

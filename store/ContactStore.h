@@ -35,6 +35,9 @@ private:
 QList<StoredContact> newestOf(Database &db, const QString &callsign, qsizetype limit = OfferLimit);
 
 void remove(Database &db, qint64 id);
+// Deletes the row of `stored.id` only while it still holds that contact: a
+// row removed meanwhile may have left its id to a newer contact.
+void removeUnchanged(Database &db, const StoredContact &stored);
 
 // How many contacts are stored, that is, wait to be delivered.
 qint64 waitingCount(Database &db);

@@ -9,10 +9,14 @@ namespace {
 
 constexpr int WaitSliceMs = 50;
 
-const QString LoginNoResponseText = QStringLiteral("Login: Can't receive response from live server");
+// The text of SEND_FAIL to a login, and of NO_RESPONSE to both requests.
+const QString NoResponseText = QStringLiteral("Login: Can't receive response from live server");
 const QString QsoSendFailText = QStringLiteral("Failed to send JSON");
 const QString BadJsonText = QStringLiteral("Invalid JSON from server");
 const QString UnexpectedText = QStringLiteral("Unexpected server response");
+const QString WrongReplyText = QStringLiteral("The server's reply belongs to another request");
+const QString LoginOk = QStringLiteral("login_ok");
+const QString QsoOk = QStringLiteral("qso_ok");
 
 QString asciiText(const QByteArray &line)
 {
@@ -60,11 +64,12 @@ QString qsoText(const ContactRecord &qso)
 
 } // namespace
 
-LiveProtocol::LiveProtocol(QIODevice &device, const QString &version, int readTimeoutMs,
+LiveProtocol::LiveProtocol(QIODevice &device, const QString &version, int readTimeoutMs, int replyCapMs,
                            const StopRequest *stop)
     : m_device(device)
     , m_version(version)
     , m_readTimeoutMs(readTimeoutMs)
+    , m_replyCapMs(replyCapMs)
     , m_stop(stop)
 {}
 
@@ -117,32 +122,46 @@ LiveProtocol::LineState LiveProtocol::takeBufferedBytes(QByteArray &line)
     return line.size() > MaxReplyBytes ? LineState::TooLong : LineState::Partial;
 }
 
-bool LiveProtocol::ReadJsonLine(QString &JsonText)
+std::optional<QString> LiveProtocol::ReadJsonLine()
 {
-    JsonText.clear();
     QByteArray line;
-    // The time-out bounds each wait for more bytes; the size limit bounds the line.
+    // The time-out bounds each wait for more bytes, the cap the whole line
+    // (a server sending a byte now and then would hold the cycle for hours),
+    // and the size limit its length.
     QDeadlineTimer deadline(m_readTimeoutMs);
+    const QDeadlineTimer cap(m_replyCapMs);
     for (;;) {
         const qsizetype before = line.size();
         switch (takeBufferedBytes(line)) {
-        case LineState::Complete:
-            JsonText = asciiText(line);
-            return !JsonText.isEmpty();
+        case LineState::Complete: {
+            QString text = asciiText(line);
+            if (text.isEmpty())
+                return std::nullopt;
+            return text;
+        }
         case LineState::TooLong:
-            return false;
+            return std::nullopt;
         case LineState::Partial:
             if (line.size() > before)
                 deadline.setRemainingTime(m_readTimeoutMs);
             break;
         }
         if (!connectionOpen() && m_device.bytesAvailable() == 0)
-            return false;
-        if (waitOver(deadline))
-            return false;
+            return std::nullopt;
+        if (waitOver(deadline) || waitOver(cap))
+            return std::nullopt;
         if (m_device.bytesAvailable() == 0)
             m_device.waitForReadyRead(WaitSliceMs);
     }
+}
+
+int LiveProtocol::discardUnasked()
+{
+    connectionOpen(); // takes in what has arrived
+    const QByteArray unasked = m_device.readAll();
+    if (unasked.isEmpty())
+        return 0;
+    return int(unasked.count('\n')) + (unasked.endsWith('\n') ? 0 : 1);
 }
 
 std::optional<JsonValue> LiveProtocol::parseReply(const QString &line)
@@ -153,76 +172,63 @@ std::optional<JsonValue> LiveProtocol::parseReply(const QString &line)
     return reply;
 }
 
-bool LiveProtocol::ServerLoginJson(const QString &Hash, QString &ErrCode, QString &ErrMsg)
+LiveProtocol::Reply LiveProtocol::exchange(const QString &request, const QString &sendFailText)
 {
-    ErrCode.clear();
-    ErrMsg.clear();
-    if (!SendJsonLine(loginText(Hash, m_version))) {
-        ErrCode = LiveCode::SendFail;
-        ErrMsg = LoginNoResponseText;
-        return false;
+    Reply reply;
+    LiveOutcome &outcome = reply.outcome;
+    outcome.unaskedLines = discardUnasked();
+    if (!SendJsonLine(request)) {
+        outcome.code = LiveCode::SendFail;
+        outcome.message = sendFailText;
+        return reply;
     }
-    QString line;
-    if (!ReadJsonLine(line)) {
-        ErrCode = LiveCode::NoResponse;
-        ErrMsg = LoginNoResponseText;
-        return false;
+    const std::optional<QString> line = ReadJsonLine();
+    if (!line) {
+        outcome.code = LiveCode::NoResponse;
+        outcome.message = NoResponseText;
+        return reply;
     }
-    const std::optional<JsonValue> reply = parseReply(line);
-    if (!reply) {
-        ErrCode = LiveCode::BadJson;
-        ErrMsg = BadJsonText;
-        return false;
+    reply.object = parseReply(*line);
+    if (!reply.object) {
+        outcome.code = LiveCode::BadJson;
+        outcome.message = BadJsonText;
     }
-    const QString type = reply->memberText(QStringLiteral("type"));
-    if (type == QLatin1String("login_ok"))
-        return true;
-    if (type == QLatin1String("error")) {
-        ErrCode = reply->memberText(QStringLiteral("code"));
-        ErrMsg = reply->memberText(QStringLiteral("message"));
-        return false;
-    }
-    ErrCode = LiveCode::Unexpected;
-    ErrMsg = UnexpectedText;
-    return false;
+    return reply;
 }
 
-bool LiveProtocol::SendQsoJson(const ContactRecord &qso, QString &AckType, QString &AckCode, QString &AckMsg)
+LiveOutcome LiveProtocol::judged(Reply reply, const QString &acknowledgement,
+                                 const QString &otherAcknowledgement, LiveOutcome::Result unexpected)
 {
-    AckType.clear();
-    AckCode.clear();
-    AckMsg.clear();
-    const QString error = QStringLiteral("error");
-    if (!SendJsonLine(qsoText(qso))) {
-        AckType = error;
-        AckCode = LiveCode::SendFail;
-        AckMsg = QsoSendFailText;
-        return false;
+    LiveOutcome &outcome = reply.outcome;
+    if (!reply.object)
+        return outcome;
+    const QString type = reply.object->memberText(QStringLiteral("type"));
+    if (type == acknowledgement) {
+        outcome.result = LiveOutcome::Result::Accepted;
+    } else if (type == QLatin1String("error")) {
+        outcome.result = LiveOutcome::Result::Refused;
+        outcome.code = reply.object->memberText(QStringLiteral("code"));
+        outcome.message = reply.object->memberText(QStringLiteral("message"));
+    } else if (type == otherAcknowledgement) {
+        // Meant for another request: this one has no reply, and what follows
+        // on the connection cannot be trusted.
+        outcome.code = LiveCode::WrongReply;
+        outcome.message = WrongReplyText;
+    } else {
+        outcome.result = unexpected;
+        outcome.code = LiveCode::Unexpected;
+        outcome.message = UnexpectedText;
     }
-    QString line;
-    if (!ReadJsonLine(line)) {
-        AckType = error;
-        AckCode = LiveCode::NoResponse;
-        AckMsg = LoginNoResponseText;
-        return false;
-    }
-    const std::optional<JsonValue> reply = parseReply(line);
-    if (!reply) {
-        AckType = error;
-        AckCode = LiveCode::BadJson;
-        AckMsg = BadJsonText;
-        return false;
-    }
-    AckType = reply->memberText(QStringLiteral("type"));
-    if (AckType == QLatin1String("qso_ok"))
-        return true;
-    if (AckType == error) {
-        AckCode = reply->memberText(QStringLiteral("code"));
-        AckMsg = reply->memberText(QStringLiteral("message"));
-        return true;
-    }
-    AckType = error;
-    AckCode = LiveCode::Unexpected;
-    AckMsg = UnexpectedText;
-    return true;
+    return outcome;
+}
+
+LiveOutcome LiveProtocol::ServerLoginJson(const QString &Hash)
+{
+    return judged(exchange(loginText(Hash, m_version), NoResponseText), LoginOk, QsoOk,
+                  LiveOutcome::Result::Failed);
+}
+
+LiveOutcome LiveProtocol::SendQsoJson(const ContactRecord &qso)
+{
+    return judged(exchange(qsoText(qso), QsoSendFailText), QsoOk, LoginOk, LiveOutcome::Result::Refused);
 }

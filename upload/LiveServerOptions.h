@@ -16,7 +16,10 @@ struct LiveServerOptions
     quint16 port = Port;
     quint16 devModePort = DevModePort;
     int connectTimeoutMs = 5000;
+    // Bounds each wait for more reply bytes.
     int readTimeoutMs = 5000;
+    // Bounds a whole reply line, however it trickles in.
+    int replyCapMs = 30000;
     // After each acknowledged or refused contact.
     int contactPauseMs = 30;
 

@@ -23,9 +23,8 @@ void drop(QAbstractSocket &socket)
 }
 
 bool connectTo(QAbstractSocket &socket, const QString &host, quint16 port, int timeoutMs,
-               const StopRequest &stop, QString &error)
+               const StopRequest &stop, QString *error)
 {
-    error.clear();
     const QDeadlineTimer deadline(timeoutMs);
     QEventLoop loop;
     QTimer poll;
@@ -44,13 +43,14 @@ bool connectTo(QAbstractSocket &socket, const QString &host, quint16 port, int t
     }
     if (socket.state() == QAbstractSocket::ConnectedState)
         return true;
+    QString reason = socket.errorString();
     if (socket.state() != QAbstractSocket::UnconnectedState) {
-        error = stop.requested() ? QStringLiteral("The client is closing")
-                                 : QStringLiteral("Connection timed out after %1 ms").arg(timeoutMs);
+        reason = stop.requested() ? QStringLiteral("The client is closing")
+                                  : QStringLiteral("Connection timed out after %1 ms").arg(timeoutMs);
         drop(socket);
-    } else {
-        error = socket.errorString();
     }
+    if (error)
+        *error = reason;
     return false;
 }
 

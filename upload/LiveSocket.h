@@ -19,8 +19,8 @@ void drop(QAbstractSocket &socket);
 
 // Connects to host and port within `timeoutMs`. Runs a local event loop, so
 // it needs a thread with an event dispatcher. A stop request ends the attempt.
-// False with the reason in `error`.
+// False with the reason in `error` (when given).
 bool connectTo(QAbstractSocket &socket, const QString &host, quint16 port, int timeoutMs,
-               const StopRequest &stop, QString &error);
+               const StopRequest &stop, QString *error);
 
 } // namespace LiveSocket

@@ -14,6 +14,10 @@ LiveUploader::LiveUploader(const QString &databasePath, const QString &version, 
     connect(m_worker, &UploadWorker::statusLine, this, &LiveUploader::statusLine);
     connect(m_worker, &UploadWorker::transmittingLamp, this, &LiveUploader::transmittingLamp);
     connect(m_worker, &UploadWorker::contactConfirmed, this, &LiveUploader::contactConfirmed);
+    connect(m_worker, &UploadWorker::awaitingRemovalChanged, this, [this](const QList<qint64> &ids) {
+        m_awaitingRemoval = ids;
+        Q_EMIT awaitingRemovalChanged(ids);
+    });
     connect(m_worker, &UploadWorker::cycleFinished, this, [this] {
         m_isSending = false;
         Q_EMIT cycleFinished();

@@ -31,6 +31,10 @@ public:
 
     // True from startCycle() until cycleFinished(). Main thread only.
     bool isSending() const { return m_isSending; }
+    // The ids of the contacts the live server acknowledged whose delete from
+    // data.db failed and waits for a later cycle, as of the last cycle's end.
+    // Main thread only.
+    QList<qint64> awaitingRemoval() const { return m_awaitingRemoval; }
     // Starts one cycle on the worker thread; false when one runs or after stop().
     bool startCycle();
     // The worker ends after its current exchange (its waits cut to a short
@@ -44,8 +48,10 @@ public:
 Q_SIGNALS:
     void statusLine(const QString &line);
     void transmittingLamp(Lamp::State state);
-    // The live server acknowledged a contact, which is deleted.
+    // The live server acknowledged a contact, which is deleted (or waits to be).
     void contactConfirmed();
+    // awaitingRemoval() as a cycle left it; after every cycle, before cycleFinished().
+    void awaitingRemovalChanged(const QList<qint64> &ids);
     void cycleFinished();
 
 private:
@@ -53,4 +59,5 @@ private:
     UploadWorker *m_worker;
     LiveServerOptions m_options;
     bool m_isSending = false;
+    QList<qint64> m_awaitingRemoval;
 };

@@ -11,8 +11,22 @@
 namespace {
 
 constexpr int PauseSliceMs = 50;
-// The failure lines of connecting; those of a login go by callsign and hash.
+// The failure lines of connecting and of deletes; those of a login go by
+// callsign and hash, those of a contact exchange by callsign.
 const QString ConnectKey = QStringLiteral("connect");
+const QString RemovalKey = QStringLiteral("removal");
+
+QString contactKey(const ProfileStore::Login &login)
+{
+    return QStringLiteral("contact\n") + login.callsign;
+}
+
+// "1 acknowledged contact", "3 acknowledged contacts".
+QString acknowledgedContacts(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 acknowledged contact")
+                      : QStringLiteral("%1 acknowledged contacts").arg(count);
+}
 
 } // namespace
 
@@ -30,8 +44,9 @@ UploadWorker::UploadWorker(const QString &databasePath, const QString &version, 
 
 void UploadWorker::runCycle(const LiveServerOptions &options)
 {
-    LiveProtocol protocol(*m_socket, m_version, options.readTimeoutMs, &m_stop);
+    LiveProtocol protocol(*m_socket, m_version, options.readTimeoutMs, options.replyCapMs, &m_stop);
     Database db;
+    m_removalFailed = false;
     try {
         db.open(m_databasePath);
         const QList<ProfileStore::Login> profiles = ProfileStore::profiles(db);
@@ -44,12 +59,16 @@ void UploadWorker::runCycle(const LiveServerOptions &options)
             if (m_stop.requested() || !serveProfile(db, protocol, options, login))
                 break;
         }
-        if (!m_stop.requested())
+        if (!m_stop.requested()) {
             reportWaitingWithoutLogin(db);
+            retryRemovals(db);
+        }
     } catch (const std::exception &error) {
         Q_EMIT statusLine(QStringLiteral("- Error on send contact: ") + QString::fromStdString(error.what()));
     }
     db.close();
+    reportAwaitingRemoval();
+    Q_EMIT awaitingRemovalChanged(m_awaitingRemoval.ids());
     Q_EMIT cycleFinished();
 }
 
@@ -60,7 +79,7 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
         LiveSocket::drop(*m_socket);
         QString error;
         const quint16 port = options.portFor(m_devMode());
-        if (!LiveSocket::connectTo(*m_socket, options.host, port, options.connectTimeoutMs, m_stop, error)) {
+        if (!LiveSocket::connectTo(*m_socket, options.host, port, options.connectTimeoutMs, m_stop, &error)) {
             if (!m_stop.requested())
                 reportFailure(ConnectKey, QStringLiteral("Login: Can't connect live server: ") + error);
             return false;
@@ -69,16 +88,17 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
     }
     // A new login of the callsign starts its failure lines afresh.
     const QString loginKey = login.callsign + QLatin1Char('\n') + login.hash;
-    QString ErrCode;
-    QString ErrMsg;
-    if (!protocol.ServerLoginJson(login.hash, ErrCode, ErrMsg)) {
-        if (ErrCode == LiveCode::AuthFailed) {
+    const LiveOutcome outcome = protocol.ServerLoginJson(login.hash);
+    reportUnasked(outcome);
+    if (!outcome.accepted()) {
+        if (outcome.code == LiveCode::AuthFailed) {
             ProfileStore::clearRefusedHash(db, login);
             m_loginRefused = true;
         }
         LiveSocket::drop(*m_socket);
         reportFailure(loginKey, QStringLiteral("Login JSON failed (") + login.callsign +
-                                    QStringLiteral("): ") + ErrCode + QLatin1Char(' ') + ErrMsg);
+                                    QStringLiteral("): ") + outcome.code + QLatin1Char(' ') +
+                                    outcome.message);
         return true;
     }
     m_failureLines.cleared(loginKey);
@@ -89,45 +109,102 @@ bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const Live
 void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
                                 const ProfileStore::Login &login)
 {
-    // Refused contacts wait out their delay without holding back the others.
+    // Refused contacts wait out their delay without holding back the others,
+    // and delivered ones whose delete waits are not offered again.
     const qint64 startMs = m_clock();
-    const QList<StoredContact> contacts =
-        ContactStore::newestOf(db, login.callsign, ContactStore::OfferLimit + m_refusals.heldCount(startMs));
+    const QList<StoredContact> contacts = ContactStore::newestOf(
+        db, login.callsign,
+        ContactStore::OfferLimit + m_refusals.heldCount(startMs) + m_awaitingRemoval.count());
     int offered = 0;
     for (const StoredContact &stored : contacts) {
         if (m_stop.requested())
             return;
-        if (m_refusals.isHeld(stored.id, startMs))
+        if (m_refusals.isHeld(stored.id, startMs) || m_awaitingRemoval.contains(stored))
             continue;
         if (++offered > ContactStore::OfferLimit)
             return;
         const ContactRecord &qso = stored.contact;
-        QString AckType;
-        QString AckCode;
-        QString AckMsg;
-        if (!protocol.SendQsoJson(qso, AckType, AckCode, AckMsg)) {
+        const LiveOutcome outcome = protocol.SendQsoJson(qso);
+        reportUnasked(outcome);
+        if (outcome.result == LiveOutcome::Result::Failed) {
             LiveSocket::drop(*m_socket);
+            // A request that went out without a usable reply; a request that
+            // could not go out shows on the lamp.
+            if (outcome.code != LiveCode::SendFail)
+                reportFailure(contactKey(login), QStringLiteral("Contact JSON failed (") + login.callsign +
+                                                     QStringLiteral("): ") + outcome.code + QLatin1Char(' ') +
+                                                     outcome.message);
             return;
         }
-        if (AckType == QLatin1String("qso_ok")) {
-            ContactStore::remove(db, stored.id);
+        m_failureLines.cleared(contactKey(login));
+        if (outcome.accepted()) {
+            removeDelivered(db, stored);
             m_refusals.forget(stored.id);
             Q_EMIT contactConfirmed();
             Q_EMIT statusLine(QStringLiteral("Contact confirmed! (") + qso.from + QStringLiteral(" x ") +
                               qso.to + QStringLiteral(") in ") + qso.frequency + QStringLiteral(" (") +
                               qso.mode + QStringLiteral(") at ") + qso.datetime);
-        } else if (AckCode == LiveCode::AuthFailed) {
+        } else if (outcome.code == LiveCode::AuthFailed) {
             ProfileStore::clearRefusedHash(db, login);
             m_loginRefused = true;
             LiveSocket::drop(*m_socket);
             return;
         } else {
             m_refusals.refused(stored.id, m_clock());
-            Q_EMIT statusLine(QStringLiteral("Server rejected QSO: ") + AckCode + QStringLiteral(" - ") +
-                              AckMsg);
+            Q_EMIT statusLine(QStringLiteral("Server rejected QSO: ") + outcome.code + QStringLiteral(" - ") +
+                              outcome.message);
         }
         pause(options.contactPauseMs);
     }
+}
+
+void UploadWorker::removeDelivered(Database &db, const StoredContact &stored)
+{
+    // Once a delete failed, the others of the cycle would only wait out the
+    // busy time-out each: they go to the end of the cycle or the next one.
+    if (!m_removalFailed) {
+        try {
+            ContactStore::remove(db, stored.id);
+            return;
+        } catch (const DatabaseError &error) {
+            m_removalFailed = true;
+            m_removalError = error.message();
+        }
+    }
+    m_awaitingRemoval.add(stored);
+}
+
+void UploadWorker::retryRemovals(Database &db)
+{
+    const qsizetype waiting = m_awaitingRemoval.count();
+    if (waiting == 0 || m_removalFailed)
+        return;
+    if (!m_awaitingRemoval.removeFrom(db, &m_removalError)) {
+        m_removalFailed = true;
+        return;
+    }
+    m_failureLines.cleared(RemovalKey);
+    Q_EMIT statusLine(QStringLiteral("Removed ") + acknowledgedContacts(waiting) +
+                      QStringLiteral(" from data.db"));
+}
+
+void UploadWorker::reportAwaitingRemoval()
+{
+    const qsizetype waiting = m_awaitingRemoval.count();
+    if (waiting == 0)
+        return;
+    const QString wait = waiting == 1 ? QStringLiteral(" waits") : QStringLiteral(" wait");
+    reportFailure(RemovalKey, acknowledgedContacts(waiting) + wait +
+                                  QStringLiteral(" to be removed from data.db: ") + m_removalError);
+}
+
+void UploadWorker::reportUnasked(const LiveOutcome &outcome)
+{
+    if (outcome.unaskedLines > 0 && m_devMode())
+        Q_EMIT statusLine(outcome.unaskedLines == 1
+                              ? QStringLiteral("Discarded 1 line the live server sent unasked")
+                              : QStringLiteral("Discarded %1 lines the live server sent unasked")
+                                    .arg(outcome.unaskedLines));
 }
 
 void UploadWorker::showConnection(Lamp::State state)

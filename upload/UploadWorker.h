@@ -1,13 +1,16 @@
 #pragma once
 // The upload cycle on the worker thread: every profile with a hash logs in on
 // the one live server connection and sends its stored contacts, newest first;
-// each acknowledged contact is deleted at once. Owns that connection, which
-// stays open across cycles and is touched only on this thread, and what the
-// cycles remember: refused contacts, repeated failures, callsigns without login.
+// each acknowledged contact is deleted at once, or by a later cycle when the
+// delete fails. Owns that connection, which stays open across cycles and is
+// touched only on this thread, and what the cycles remember: refused contacts,
+// acknowledged ones not yet deleted, repeated failures, callsigns without login.
 
 #include "base/FailureLines.h"
 #include "base/LampState.h"
+#include "store/ContactRecord.h"
 #include "store/ProfileStore.h"
+#include "upload/AwaitingRemoval.h"
 #include "upload/LiveProtocol.h"
 #include "upload/LiveServerOptions.h"
 #include "upload/NoLoginNotices.h"
@@ -38,6 +41,8 @@ Q_SIGNALS:
     void statusLine(const QString &line);
     void transmittingLamp(Lamp::State state);
     void contactConfirmed();
+    // The ids of the acknowledged contacts whose delete waits; after every cycle.
+    void awaitingRemovalChanged(const QList<qint64> &ids);
     void cycleFinished();
 
 private:
@@ -51,6 +56,13 @@ private:
     void showConnection(Lamp::State state);
     void reportFailure(const QString &key, const QString &line);
     void reportWaitingWithoutLogin(Database &db);
+    // Developer mode: how many lines the server sent unasked before a request.
+    void reportUnasked(const LiveOutcome &outcome);
+    // Deletes an acknowledged contact, or keeps it for a later cycle once a
+    // delete of this cycle has failed.
+    void removeDelivered(Database &db, const StoredContact &stored);
+    void retryRemovals(Database &db);
+    void reportAwaitingRemoval();
 
     QString m_databasePath;
     QString m_version;
@@ -61,5 +73,8 @@ private:
     RefusalBackoff m_refusals;
     FailureLines m_failureLines;
     NoLoginNotices m_noLoginNotices;
+    AwaitingRemoval m_awaitingRemoval;
+    bool m_removalFailed = false; // in this cycle
+    QString m_removalError;       // the last failed delete's reason
     bool m_loginRefused = false;
 };

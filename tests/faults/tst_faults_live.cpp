@@ -1,8 +1,10 @@
 // Faults on the live server side with the real client: a server killed in
-// the middle of a cycle, a server that never answers, and a burst of
-// datagrams while an upload runs. No contact may be lost.
+// the middle of a cycle, a server that never answers, a burst of datagrams
+// while an upload runs, and data.db locked by another program while the
+// server acknowledges. No contact may be lost or sent twice.
 
 #include "FaultRig.h"
+#include "store/Database.h"
 #include "support/LocalServerProcess.h"
 
 #include <QElapsedTimer>
@@ -79,6 +81,50 @@ private Q_SLOTS:
         QCOMPARE(client.terminate(10000), 0);
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(FaultRig::storedCount(client.databasePath()), 3);
+    }
+
+    // Another program holds data.db's write lock while the server acknowledges:
+    // each contact reaches the server once, also in the cycles while the lock
+    // stays, and all are removed once it goes.
+    void writeLockedDatabaseSendsEachContactOnce()
+    {
+        const QString callsign = QStringLiteral("FAULTL");
+        QTemporaryDir serverDir;
+        const QString serverDb = serverDir.filePath(QStringLiteral("live.db"));
+        LocalServerProcess server(FaultRig::liveServerArguments(serverDb, callsign + QStringLiteral(":pw")));
+        QVERIFY(server.ready());
+        const auto received = [&serverDb] { // every contact the server took, repeats included
+            Database db;
+            db.open(serverDb);
+            return db.query(QStringLiteral("SELECT [id] FROM [contacts]")).size();
+        };
+        ClientProcess client(LiveHost);
+        QVERIFY2(FaultRig::startClient(client, callsign, server.hashOf(callsign)),
+                 qPrintable(client.output().right(1500)));
+
+        constexpr int Contacts = 20;
+        FaultRig::storeContacts(client.databasePath(), callsign, Contacts);
+        Database locker;
+        locker.open(client.databasePath());
+        locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QVERIFY2(
+            client.waitForOutput(
+                QStringLiteral("acknowledged contacts wait to be removed from data.db: database is locked"),
+                30000),
+            qPrintable(client.output().right(1500)));
+        // A whole cycle more under the lock: it logs in and sends nothing.
+        const auto logins = [&server] { return server.output().count(QStringLiteral("LOGIN FAULTL")); };
+        const qsizetype loggedIn = logins();
+        QTRY_VERIFY_WITH_TIMEOUT(logins() >= loggedIn + 2, 40000);
+        QCOMPARE(received(), Contacts);
+
+        locker.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY2(client.waitForOutput(QStringLiteral("acknowledged contacts from data.db"), 30000),
+                 qPrintable(client.output().right(1500)));
+        QCOMPARE(FaultRig::storedCount(client.databasePath()), 0);
+        QCOMPARE(received(), Contacts);
+        QVERIFY(!client.output().contains(QStringLiteral("Error on send contact")));
+        QCOMPARE(client.terminate(), 0);
     }
 
     void burstDuringAnUploadLosesNothing()

@@ -63,7 +63,9 @@ private Q_SLOTS:
                                                      "wait for the next attempt"),
                                       15000),
                  qPrintable(client.output().right(1500)));
-        QVERIFY2(client.waitForOutput(QStringLiteral("- Error on send contact: database is locked"), 15000),
+        QVERIFY2(client.waitForOutput(QStringLiteral("acknowledged contacts wait to be removed from data.db: "
+                                                     "database is locked"),
+                                      15000),
                  qPrintable(client.output().right(1500)));
         QTest::qWait(int(qMax<qint64>(0, lockedUntil.remainingTime())));
         locker.exec(QStringLiteral("COMMIT"));
@@ -72,6 +74,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(FaultRig::deliveredCalls(serverDb).size(),
                                   qsizetype(BeforeLock + DuringLock), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(FaultRig::storedCount(client.databasePath()), 0, 10000);
+        Database received; // each contact once: none is sent again while its delete waits
+        received.open(serverDb);
+        QCOMPARE(received.query(QStringLiteral("SELECT [id] FROM [contacts]")).size(),
+                 BeforeLock + DuringLock);
+        QVERIFY(!client.output().contains(QStringLiteral("Error on send contact")));
         QCOMPARE(client.terminate(), 0);
     }
 

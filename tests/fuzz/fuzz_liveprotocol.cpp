@@ -15,29 +15,31 @@ bool isOneRequestLine(const QByteArray &written)
     return written.endsWith("\r\n") && written.count('\n') == 1 && written.count('\r') == 1;
 }
 
+bool isKnownFailure(const QString &code)
+{
+    return code == LiveCode::SendFail || code == LiveCode::NoResponse || code == LiveCode::BadJson ||
+           code == LiveCode::WrongReply || code == LiveCode::Unexpected;
+}
+
 void exchange(ScriptedDevice &device, LiveProtocol &protocol, bool login)
 {
     const qsizetype before = device.written().size();
+    LiveOutcome outcome;
     if (login) {
-        QString code;
-        QString message;
-        if (protocol.ServerLoginJson(QStringLiteral("h\"a\\s\th"), code, message) && !code.isEmpty())
-            __builtin_trap();
+        outcome = protocol.ServerLoginJson(QStringLiteral("h\"a\\s\th"));
     } else {
         ContactRecord qso;
         qso.from = QStringLiteral("K1ABC");
         qso.to = QStringLiteral("W9\x01XYZ");
         qso.EXCSent = QStringLiteral("\xe9\n\r");
-        QString type;
-        QString code;
-        QString message;
-        const bool answered = protocol.SendQsoJson(qso, type, code, message);
-        if (type != QLatin1String("qso_ok") && type != QLatin1String("error"))
-            __builtin_trap();
-        if (!answered && code != LiveCode::SendFail && code != LiveCode::NoResponse &&
-            code != LiveCode::BadJson)
+        outcome = protocol.SendQsoJson(qso);
+        if (outcome.result == LiveOutcome::Result::Failed && outcome.code == LiveCode::Unexpected)
             __builtin_trap();
     }
+    if (outcome.accepted() && !outcome.code.isEmpty())
+        __builtin_trap();
+    if (outcome.result == LiveOutcome::Result::Failed && !isKnownFailure(outcome.code))
+        __builtin_trap();
     if (!isOneRequestLine(device.written().mid(before)))
         __builtin_trap();
 }

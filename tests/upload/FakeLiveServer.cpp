@@ -1,6 +1,7 @@
 #include "FakeLiveServer.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -69,6 +70,10 @@ void FakeLiveServer::readRequests(int connection)
         request.object = QJsonDocument::fromJson(request.line).object();
         m_requests.append(request);
         const Answer answer = m_script(request);
+        if (answer.byteEveryMs > 0) {
+            trickle(socket, answer.bytes, answer.byteEveryMs);
+            continue;
+        }
         socket->write(answer.bytes);
         socket->flush();
         if (answer.after == After::Close) {
@@ -80,4 +85,18 @@ void FakeLiveServer::readRequests(int connection)
             socket->abort();
         }
     }
+}
+
+void FakeLiveServer::trickle(QTcpSocket *socket, const QByteArray &bytes, int everyMs)
+{
+    auto *timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent = qsizetype(0)]() mutable {
+        if (sent == bytes.size() || socket->state() != QAbstractSocket::ConnectedState) {
+            timer->deleteLater();
+            return;
+        }
+        socket->write(bytes.mid(sent++, 1));
+        socket->flush();
+    });
+    timer->start(everyMs);
 }

@@ -20,6 +20,8 @@ public:
     {
         QByteArray bytes; // nothing: the request is never answered
         After after = After::Stay;
+        // Above 0: the bytes go one at a time, this far apart (`after` is not used).
+        int byteEveryMs = 0;
     };
     struct Request
     {
@@ -50,6 +52,7 @@ public:
 private:
     void accept();
     void readRequests(int connection);
+    void trickle(QTcpSocket *socket, const QByteArray &bytes, int everyMs);
 
     QTcpServer m_server;
     QList<QTcpSocket *> m_connections;

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(ContactRecord)
+Q_DECLARE_METATYPE(LiveOutcome::Result)
 
 namespace {
 
@@ -110,8 +111,7 @@ private Q_SLOTS:
     {
         ScriptedDevice device("{\"type\":\"login_ok\"}\n");
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
-        QString code, message;
-        QVERIFY(protocol.ServerLoginJson(QStringLiteral("a\"b\\c/d"), code, message));
+        QVERIFY(protocol.ServerLoginJson(QStringLiteral("a\"b\\c/d")).accepted());
         QCOMPARE(device.written(),
                  QByteArray("{\"type\":\"login\",\"password\":\"a\\\"b\\\\c/d\","
                             "\"client\":\"CorvelaClient\",\"version\":\"Corvela Client v3.2\"}\r\n"));
@@ -157,8 +157,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         ScriptedDevice device("{\"type\":\"qso_ok\"}\n");
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
-        QString type, code, message;
-        QVERIFY(protocol.SendQsoJson(qso, type, code, message));
+        QVERIFY(protocol.SendQsoJson(qso).accepted());
         QCOMPARE(device.written(), line);
     }
 
@@ -185,6 +184,9 @@ private Q_SLOTS:
             << QByteArray("{\"type\":\"LOGIN_OK\"}\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
         QTest::newRow("Type key is not type")
             << QByteArray("{\"Type\":\"login_ok\"}\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
+        QTest::newRow("qso_ok belongs to a qso")
+            << QByteArray("{\"type\":\"qso_ok\"}\n") << false << QStringLiteral("WRONG_REPLY")
+            << QStringLiteral("The server's reply belongs to another request");
         QTest::newRow("a scalar has no type")
             << QByteArray("42\n") << false << QStringLiteral("UNEXPECTED") << unexpected;
         QTest::newRow("code as number") << QByteArray("{\"type\":\"error\",\"code\":401,\"message\":1.5}\n")
@@ -216,48 +218,79 @@ private Q_SLOTS:
         QFETCH(QString, message);
         ScriptedDevice device(reply);
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
-        QString errCode = QStringLiteral("stale"), errMsg = QStringLiteral("stale");
-        QCOMPARE(protocol.ServerLoginJson(QStringLiteral("h"), errCode, errMsg), result);
-        QCOMPARE(errCode, code);
-        QCOMPARE(errMsg, message);
+        const LiveOutcome outcome = protocol.ServerLoginJson(QStringLiteral("h"));
+        QCOMPARE(outcome.accepted(), result);
+        QCOMPARE(outcome.code, code);
+        QCOMPARE(outcome.message, message);
     }
 
     void qsoReplies_data()
     {
+        using Result = LiveOutcome::Result;
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("result");
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<Result>("result");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        const QString error = QStringLiteral("error");
-        QTest::newRow("qso_ok") << QByteArray("{\"type\":\"qso_ok\",\"id\":7}\n") << true
-                                << QStringLiteral("qso_ok") << QString() << QString();
+        QTest::newRow("qso_ok") << QByteArray("{\"type\":\"qso_ok\",\"id\":7}\n") << Result::Accepted
+                                << QString() << QString();
         QTest::newRow("refused") << QByteArray(
                                         "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n")
-                                 << true << error << QStringLiteral("DUP") << QStringLiteral("Duplicate");
-        QTest::newRow("unexpected") << QByteArray("{\"type\":\"login_ok\"}\n") << true << error
+                                 << Result::Refused << QStringLiteral("DUP") << QStringLiteral("Duplicate");
+        QTest::newRow("unexpected") << QByteArray("{\"type\":\"QSO_OK\"}\n") << Result::Refused
                                     << QStringLiteral("UNEXPECTED")
                                     << QStringLiteral("Unexpected server response");
-        QTest::newRow("no response") << QByteArray("\r\n") << false << error << QStringLiteral("NO_RESPONSE")
+        QTest::newRow("login_ok belongs to a login")
+            << QByteArray("{\"type\":\"login_ok\"}\n") << Result::Failed << QStringLiteral("WRONG_REPLY")
+            << QStringLiteral("The server's reply belongs to another request");
+        QTest::newRow("no response") << QByteArray("\r\n") << Result::Failed << QStringLiteral("NO_RESPONSE")
                                      << NoResponseText;
-        QTest::newRow("bad json") << QByteArray(" \n") << false << error << QStringLiteral("BAD_JSON")
+        QTest::newRow("bad json") << QByteArray(" \n") << Result::Failed << QStringLiteral("BAD_JSON")
                                   << QStringLiteral("Invalid JSON from server");
     }
 
     void qsoReplies()
     {
         QFETCH(QByteArray, reply);
-        QFETCH(bool, result);
-        QFETCH(QString, type);
+        QFETCH(LiveOutcome::Result, result);
         QFETCH(QString, code);
         QFETCH(QString, message);
         ScriptedDevice device(reply);
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
-        QString ackType, ackCode, ackMsg;
-        QCOMPARE(protocol.SendQsoJson(exampleContact(), ackType, ackCode, ackMsg), result);
-        QCOMPARE(ackType, type);
-        QCOMPARE(ackCode, code);
-        QCOMPARE(ackMsg, message);
+        const LiveOutcome outcome = protocol.SendQsoJson(exampleContact());
+        QCOMPARE(outcome.result, result);
+        QCOMPARE(outcome.code, code);
+        QCOMPARE(outcome.message, message);
+    }
+
+    // What the server sent before the request is no reply to it: a second
+    // acknowledgement, a notice, half a line.
+    void unaskedLinesAreDiscarded_data()
+    {
+        QTest::addColumn<QByteArray>("unasked");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("nothing") << QByteArray() << 0;
+        QTest::newRow("a second qso_ok") << QByteArray("{\"type\":\"qso_ok\"}\r\n") << 1;
+        QTest::newRow("notice, acknowledgement, half a line")
+            << QByteArray("{\"type\":\"notice\"}\n{\"type\":\"login_ok\"}\n{\"type\":\"qso") << 3;
+    }
+
+    void unaskedLinesAreDiscarded()
+    {
+        QFETCH(QByteArray, unasked);
+        QFETCH(int, lines);
+        const QByteArray refused = "{\"type\":\"error\",\"code\":\"DUP\",\"message\":\"Duplicate\"}\n";
+        ScriptedDevice qsoDevice(refused, unasked);
+        LiveProtocol qso(qsoDevice, Caption, ShortReadTimeoutMs);
+        const LiveOutcome qsoOutcome = qso.SendQsoJson(exampleContact());
+        QCOMPARE(qsoOutcome.result, LiveOutcome::Result::Refused);
+        QCOMPARE(qsoOutcome.code, QStringLiteral("DUP"));
+        QCOMPARE(qsoOutcome.unaskedLines, lines);
+
+        ScriptedDevice loginDevice(refused, unasked);
+        LiveProtocol login(loginDevice, Caption, ShortReadTimeoutMs);
+        const LiveOutcome loginOutcome = login.ServerLoginJson(QStringLiteral("h"));
+        QCOMPARE(loginOutcome.result, LiveOutcome::Result::Refused);
+        QCOMPARE(loginOutcome.unaskedLines, lines);
     }
 
     void repliesThatRaise_data()
@@ -277,25 +310,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         ScriptedDevice loginDevice(reply);
         LiveProtocol login(loginDevice, Caption, ShortReadTimeoutMs);
-        QString code, message, type;
-        QVERIFY_THROWS_EXCEPTION(JsonError, login.ServerLoginJson(QStringLiteral("h"), code, message));
+        QVERIFY_THROWS_EXCEPTION(JsonError, login.ServerLoginJson(QStringLiteral("h")));
         QCOMPARE(loginDevice.bytesAvailable(), 0);
         ScriptedDevice qsoDevice(reply);
         LiveProtocol qso(qsoDevice, Caption, ShortReadTimeoutMs);
-        QVERIFY_THROWS_EXCEPTION(JsonError, qso.SendQsoJson(exampleContact(), type, code, message));
+        QVERIFY_THROWS_EXCEPTION(JsonError, qso.SendQsoJson(exampleContact()));
     }
 
     void nextLineStaysForTheNextReply()
     {
-        ScriptedDevice device("{\"type\":\"login_ok\"}\n{\"type\":\"qso_ok\"}\r\n");
+        ScriptedDevice device({}, "{\"type\":\"login_ok\"}\n{\"type\":\"qso_ok\"}\r\n");
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
-        QString line;
-        QVERIFY(protocol.ReadJsonLine(line));
-        QCOMPARE(line, QStringLiteral("{\"type\":\"login_ok\"}"));
-        QVERIFY(protocol.ReadJsonLine(line));
-        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
-        QVERIFY(!protocol.ReadJsonLine(line));
-        QVERIFY(line.isEmpty());
+        QCOMPARE(protocol.ReadJsonLine(), QStringLiteral("{\"type\":\"login_ok\"}"));
+        QCOMPARE(protocol.ReadJsonLine(), QStringLiteral("{\"type\":\"qso_ok\"}"));
+        QCOMPARE(protocol.ReadJsonLine(), std::nullopt);
     }
 
     void connectedTestOnASocket()
@@ -313,9 +341,7 @@ private Q_SLOTS:
         QDeadlineTimer deadline(2000);
         while (client.bytesAvailable() == 0 && !deadline.hasExpired())
             QVERIFY(protocol.connectionOpen());
-        QString line;
-        QVERIFY(protocol.ReadJsonLine(line));
-        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
+        QCOMPARE(protocol.ReadJsonLine(), QStringLiteral("{\"type\":\"qso_ok\"}"));
 
         // A close by the server is found by the check alone, without waiting.
         peer->disconnectFromHost();
@@ -336,43 +362,45 @@ private Q_SLOTS:
         QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
 
         LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
-        QString line;
-        QVERIFY(protocol.ReadJsonLine(line));
-        QCOMPARE(line, QStringLiteral("{\"type\":\"qso_ok\"}"));
-        QVERIFY(!protocol.ReadJsonLine(line));
+        QCOMPARE(protocol.ReadJsonLine(), QStringLiteral("{\"type\":\"qso_ok\"}"));
+        QCOMPARE(protocol.ReadJsonLine(), std::nullopt);
     }
 
-    // The read time-out bounds each wait for more bytes, not the whole line:
-    // a reply that keeps coming is read however long it takes in all.
+    // The read time-out bounds each wait for more bytes, and the reply cap
+    // the whole line: a reply that keeps coming is read until the cap.
     void readTimeOutBoundsEachWait_data()
     {
+        QTest::addColumn<int>("chunk");
         QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("capMs");
         QTest::addColumn<bool>("read");
-        QTest::newRow("a byte at a time, 6 x the time-out in all") << ShortReadTimeoutMs / 3 << true;
-        QTest::newRow("one pause beyond the time-out") << ShortReadTimeoutMs * 3 << false;
+        const int pause = ShortReadTimeoutMs / 3;
+        QTest::newRow("a byte at a time, 6 x the time-out in all") << 1 << pause << 30000 << true;
+        QTest::newRow("one pause beyond the time-out") << 10 << ShortReadTimeoutMs * 3 << 30000 << false;
+        QTest::newRow("a byte at a time beyond the cap") << 1 << pause << 3 * ShortReadTimeoutMs << false;
     }
     void readTimeOutBoundsEachWait()
     {
+        QFETCH(int, chunk);
         QFETCH(int, pauseMs);
+        QFETCH(int, capMs);
         QFETCH(bool, read);
         const QByteArray reply = "{\"type\":\"qso_ok\"}\r\n"; // 19 bytes
-        const int chunk = read ? 1 : 10;
         SlowReplyServer server(reply, chunk, pauseMs);
         server.start();
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(client.waitForConnected(2000));
 
-        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs);
-        QString type, code, message;
+        LiveProtocol protocol(client, Caption, ShortReadTimeoutMs, capMs);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(protocol.SendQsoJson(exampleContact(), type, code, message), read);
+        const LiveOutcome outcome = protocol.SendQsoJson(exampleContact());
+        QCOMPARE(outcome.accepted(), read);
         if (read) {
-            QCOMPARE(type, QStringLiteral("qso_ok"));
             QVERIFY(took.elapsed() > 3 * ShortReadTimeoutMs);
         } else {
-            QCOMPARE(code, QStringLiteral("NO_RESPONSE"));
+            QCOMPARE(outcome.code, QStringLiteral("NO_RESPONSE"));
         }
         client.abort();
     }
@@ -382,14 +410,14 @@ private Q_SLOTS:
         ScriptedDevice device("{\"type\":\"login_ok\"}\n");
         device.close();
         LiveProtocol protocol(device, Caption, ShortReadTimeoutMs);
-        QString code, message, type;
-        QVERIFY(!protocol.ServerLoginJson(QStringLiteral("h"), code, message));
-        QCOMPARE(code, QStringLiteral("SEND_FAIL"));
-        QCOMPARE(message, NoResponseText);
-        QVERIFY(!protocol.SendQsoJson(exampleContact(), type, code, message));
-        QCOMPARE(type, QStringLiteral("error"));
-        QCOMPARE(code, QStringLiteral("SEND_FAIL"));
-        QCOMPARE(message, QStringLiteral("Failed to send JSON"));
+        const LiveOutcome login = protocol.ServerLoginJson(QStringLiteral("h"));
+        QCOMPARE(login.result, LiveOutcome::Result::Failed);
+        QCOMPARE(login.code, QStringLiteral("SEND_FAIL"));
+        QCOMPARE(login.message, NoResponseText);
+        const LiveOutcome qso = protocol.SendQsoJson(exampleContact());
+        QCOMPARE(qso.result, LiveOutcome::Result::Failed);
+        QCOMPARE(qso.code, QStringLiteral("SEND_FAIL"));
+        QCOMPARE(qso.message, QStringLiteral("Failed to send JSON"));
         QVERIFY(device.written().isEmpty());
     }
 };

@@ -146,6 +146,9 @@ private Q_SLOTS:
               loginFailed + QStringLiteral("UNEXPECTED Unexpected server response"), true);
         login("login bad json", "   \r\n", stay,
               loginFailed + QStringLiteral("BAD_JSON Invalid JSON from server"), true);
+        login("login answered by qso_ok", qsoOk, stay,
+              loginFailed + QStringLiteral("WRONG_REPLY The server's reply belongs to another request"),
+              true);
         login("login empty line", "\r\n", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText,
               true);
         login("login never answers", "", stay, loginFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText,
@@ -175,11 +178,19 @@ private Q_SLOTS:
         const QString unexpected =
             QStringLiteral("Server rejected QSO: UNEXPECTED - Unexpected server response");
         qso("qso unexpected", "{\"type\":\"QSO_OK\"}\n", stay, {unexpected, unexpected}, true, 2, true);
-        qso("qso empty line", "\r\n", stay, {}, true, 2, false);
-        qso("qso bad json", " \t \n", stay, {}, true, 2, false);
-        qso("qso never answers", "", stay, {}, true, 2, false);
-        qso("qso huge reply", QByteArray(16385, ' ') + '\n', stay, {}, true, 2, false);
-        qso("qso reset mid-line", "{\"type\":\"qso", int(After::Reset), {}, true, 2, false);
+        // A contact exchange without a usable reply writes its line, once for
+        // the cycle (the connection is dropped and the profile left).
+        const QString contactFailed = QStringLiteral("Contact JSON failed (K1ABC): ");
+        const QString noResponse = contactFailed + QStringLiteral("NO_RESPONSE ") + NoResponseText;
+        qso("qso empty line", "\r\n", stay, {noResponse}, true, 2, false);
+        qso("qso bad json", " \t \n", stay,
+            {contactFailed + QStringLiteral("BAD_JSON Invalid JSON from server")}, true, 2, false);
+        qso("qso never answers", "", stay, {noResponse}, true, 2, false);
+        qso("qso huge reply", QByteArray(16385, ' ') + '\n', stay, {noResponse}, true, 2, false);
+        qso("qso reset mid-line", "{\"type\":\"qso", int(After::Reset), {noResponse}, true, 2, false);
+        qso("qso answered by login_ok", loginOk, stay,
+            {contactFailed + QStringLiteral("WRONG_REPLY The server's reply belongs to another request")},
+            true, 2, false);
         qso("qso cut off", "{\"type\":\"qso_\r\n", stay, {anyError}, true, 2, true);
         qso("qso array", "[]\n", stay, {anyError}, true, 2, true);
         qso("qso null type", "{\"type\":null}\n", stay, {anyError}, true, 2, true);
@@ -409,19 +420,193 @@ private Q_SLOTS:
         QCOMPARE(fixture.contactCount(), 0);
     }
 
-    void unaskedLineIsTheNextReply()
+    // A line the server sends unasked is discarded before the next request:
+    // it never answers a later login or confirms a later contact.
+    void unaskedLineBeforeALoginIsDiscarded()
     {
         UploadFixture fixture;
         fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
         fixture.server.setScript([](const Request &) {
             return Answer{"{\"type\":\"login_ok\"}\n{\"type\":\"error\",\"code\":\"AUTH_FAILED\"}\n"};
         });
-        Uploader upload(fixture);
+        Uploader upload(fixture, [] { return true; });
         QVERIFY(upload.runCycle());
         QVERIFY(upload.lines.isEmpty());
         fixture.server.setScript(FakeLiveServer::acknowledge);
         QVERIFY(upload.runCycle());
-        QCOMPARE(upload.lines, QStringList{QStringLiteral("Login JSON failed (K1ABC): AUTH_FAILED ")});
+        QCOMPARE(upload.lines, QStringList{QStringLiteral("Discarded 1 line the live server sent unasked")});
+        QCOMPARE(fixture.hashOf(QStringLiteral("K1ABC")).toString(), QStringLiteral("H1"));
+        QCOMPARE(fixture.server.connectionCount(), 1);
+    }
+
+    // Three contacts W3, W2, W1 (offered in that order) and the server's
+    // answer to each; developer mode counts what was discarded.
+    void unaskedLinesNeverConfirmAContact_data()
+    {
+        QTest::addColumn<QByteArrayList>("answers");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("stored");
+        const QByteArray qsoOk = "{\"type\":\"qso_ok\"}\r\n";
+        const QByteArray dupe = "{\"type\":\"error\",\"code\":\"DUPE\",\"message\":\"Duplicate\"}\n";
+        const QString discarded = QStringLiteral("Discarded 1 line the live server sent unasked");
+        const QString rejected = QStringLiteral("Server rejected QSO: DUPE - Duplicate");
+        auto confirmed = [](int i) {
+            return QStringLiteral("Contact confirmed! (K1ABC x W%1) in 14025 (CW) at %1").arg(i);
+        };
+        QTest::newRow("acknowledged twice")
+            << QByteArrayList{qsoOk + qsoOk, dupe, qsoOk}
+            << QStringList{confirmed(3), discarded, rejected, confirmed(1)} << QStringList{"2"};
+        QTest::newRow("notice before the reply")
+            << QByteArrayList{"{\"type\":\"notice\",\"message\":\"Contest ends soon\"}\n" + qsoOk, dupe,
+                              qsoOk}
+            << QStringList{QStringLiteral("Server rejected QSO: UNEXPECTED - Unexpected server response"),
+                           discarded, rejected, confirmed(1)}
+            << QStringList{"2", "3"};
+    }
+
+    void unaskedLinesNeverConfirmAContact()
+    {
+        QFETCH(QByteArrayList, answers);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, stored);
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 3);
+        fixture.server.setScript([&answers](const Request &request) {
+            if (request.type() == QLatin1String("login"))
+                return FakeLiveServer::acknowledge(request);
+            return Answer{answers.takeFirst()};
+        });
+        Uploader upload(fixture, [] { return true; });
+        QVERIFY(upload.runCycle());
+        QVERIFY2(upload.lines == lines, qPrintable(upload.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), stored);
+        QCOMPARE(fixture.server.connectionCount(), 1);
+    }
+
+    // Another program holds data.db's write lock while the server acknowledges:
+    // the contact is delivered once, the others still go, and it is removed
+    // once the lock is gone. One line tells how many wait, not one per cycle.
+    void acknowledgedContactIsNeverSentAgain()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 3);
+        Database locker;
+        locker.open(fixture.databasePath());
+        bool holding = false;
+        fixture.server.setScript([&](const Request &request) {
+            if (!holding && request.object.value(QStringLiteral("to")) == QStringLiteral("W3")) {
+                locker.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                holding = true;
+            }
+            return FakeLiveServer::acknowledge(request);
+        });
+        Uploader upload(fixture);
+        QList<QList<qint64>> awaiting;
+        QObject::connect(&upload.uploader, &LiveUploader::awaitingRemovalChanged, &upload.uploader,
+                         [&awaiting](const QList<qint64> &ids) {
+                             QList<qint64> sorted = ids;
+                             std::sort(sorted.begin(), sorted.end());
+                             awaiting.append(sorted);
+                         });
+
+        const QStringList locked = upload.runCyclesFor(10);
+        QVERIFY2(locked.size() == 4, qPrintable(locked.join(QLatin1Char('\n'))));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(locked.at(i),
+                     QStringLiteral("0 Contact confirmed! (K1ABC x W%1) in 14025 (CW) at %1").arg(3 - i));
+        QCOMPARE(
+            locked.at(3),
+            QStringLiteral("0 3 acknowledged contacts wait to be removed from data.db: database is locked"));
+        QCOMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 3);
+        QCOMPARE(awaiting, (QList<QList<qint64>>{{1, 2, 3}, {1, 2, 3}}));
+        QCOMPARE(upload.uploader.awaitingRemoval().size(), 3);
+
+        locker.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(upload.runCyclesFor(5),
+                 QStringList{QStringLiteral("10 Removed 3 acknowledged contacts from data.db")});
+        QCOMPARE(fixture.contactCount(), 0);
+        QCOMPARE(fixture.server.requestsOfType(QStringLiteral("qso")).size(), 3);
+        QCOMPARE(awaiting.last(), QList<qint64>{});
+        QVERIFY(upload.uploader.awaitingRemoval().isEmpty());
+    }
+
+    // A delivered contact's row removed by someone else while its delete
+    // waits leaves its id to the next contact stored: that one is still sent,
+    // and the retried delete spares it.
+    void reusedIdIsNotTakenForTheDeliveredContact()
+    {
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        Database other;
+        other.open(fixture.databasePath());
+        bool holding = false;
+        fixture.server.setScript([&](const Request &request) {
+            if (request.type() == QLatin1String("login"))
+                return FakeLiveServer::acknowledge(request);
+            if (holding)
+                return Answer{"{\"type\":\"error\",\"code\":\"DUPE\",\"message\":\"Duplicate\"}\n"};
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            holding = true;
+            return FakeLiveServer::acknowledge(request);
+        });
+        Uploader upload(fixture);
+        QVERIFY(upload.runCycle());
+        QCOMPARE(upload.uploader.awaitingRemoval(), QList<qint64>{1});
+
+        other.exec(QStringLiteral("ROLLBACK"));
+        other.exec(QStringLiteral("DELETE FROM [logs]"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1, 2);
+        QCOMPARE(other.query(QStringLiteral("SELECT [id] FROM [logs]")).first().value(QStringLiteral("id")),
+                 QVariant(1));
+        upload.clockMs += 5000;
+        QVERIFY(upload.runCycle());
+        const QList<Request> sent = fixture.server.requestsOfType(QStringLiteral("qso"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.last().object.value(QStringLiteral("to")).toString(), QStringLiteral("W2"));
+        QCOMPARE(fixture.storedDatetimes(QStringLiteral("K1ABC")), QStringList{QStringLiteral("2")});
+        QVERIFY(upload.uploader.awaitingRemoval().isEmpty());
+    }
+
+    // A reply that trickles in a byte at a time is cut at the reply cap, and
+    // the cut is written once, not at every cycle.
+    void tricklingReplyIsCut_data()
+    {
+        QTest::addColumn<QString>("trickled");
+        QTest::addColumn<QString>("line");
+        const QString noResponse = QStringLiteral("NO_RESPONSE ") + NoResponseText;
+        QTest::newRow("login") << QStringLiteral("login")
+                               << QStringLiteral("Login JSON failed (K1ABC): ") + noResponse;
+        QTest::newRow("qso") << QStringLiteral("qso")
+                             << QStringLiteral("Contact JSON failed (K1ABC): ") + noResponse;
+    }
+
+    void tricklingReplyIsCut()
+    {
+        QFETCH(QString, trickled);
+        QFETCH(QString, line);
+        UploadFixture fixture;
+        fixture.addProfile(QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        fixture.addContacts(QStringLiteral("K1ABC"), 1);
+        // Every wait well within the read time-out (400 ms), the whole reply
+        // (19 bytes) about three times the cap.
+        fixture.server.setScript([&trickled](const Request &request) {
+            Answer answer = FakeLiveServer::acknowledge(request);
+            if (request.type() == trickled)
+                answer.byteEveryMs = 150;
+            return answer;
+        });
+        Uploader upload(fixture);
+        LiveServerOptions options = fixture.options();
+        options.replyCapMs = 1000;
+        upload.uploader.setOptions(options);
+
+        QCOMPARE(upload.runCyclesFor(10), QStringList{QStringLiteral("0 ") + line});
+        QCOMPARE(fixture.contactCount(), 1);
+        QCOMPARE(fixture.server.connectionCount(), 2);
+        QCOMPARE(fixture.server.requestsOfType(trickled).size(), 2);
     }
 
     void noProfileWithAHashLeavesTheConnectionAlone()
@@ -639,6 +824,7 @@ private Q_SLOTS:
         QCOMPARE(defaults.portFor(true), quint16(5432));
         QCOMPARE(defaults.contactPauseMs, 30);
         QCOMPARE(defaults.readTimeoutMs, 5000);
+        QCOMPARE(defaults.replyCapMs, 30000);
         QCOMPARE(defaults.connectTimeoutMs, 5000);
         const QString host = qEnvironmentVariable("CORVELA_LIVE_HOST");
         QCOMPARE(LiveServerOptions::fromEnvironment().host,
