@@ -14,6 +14,7 @@ LiveUploader::LiveUploader(const QString &databasePath, const QString &version, 
     connect(m_worker, &UploadWorker::statusLine, this, &LiveUploader::statusLine);
     connect(m_worker, &UploadWorker::transmittingLamp, this, &LiveUploader::transmittingLamp);
     connect(m_worker, &UploadWorker::contactConfirmed, this, &LiveUploader::contactConfirmed);
+    connect(m_worker, &UploadWorker::refusalsChanged, this, &LiveUploader::refusalsChanged);
     connect(m_worker, &UploadWorker::cycleFinished, this, [this] {
         m_isSending = false;
         Q_EMIT cycleFinished();
@@ -43,6 +44,13 @@ void LiveUploader::setClock(UploadClock clock)
         QMetaObject::invokeMethod(
             m_worker, [worker = m_worker, clock = std::move(clock)] { worker->setClock(clock); },
             Qt::QueuedConnection);
+}
+
+void LiveUploader::offerAgainNow(const QList<qint64> &ids)
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, ids] { worker->offerAgainNow(ids); }, Qt::QueuedConnection);
 }
 
 void LiveUploader::requestStop()

@@ -33,11 +33,16 @@ public:
     void requestStop() { m_stop.request(); }
     // On the worker's thread, between cycles.
     void setClock(UploadClock clock) { m_clock = std::move(clock); }
+    // On the worker's thread, between cycles: these refused contacts leave
+    // their delay and go in the next cycle.
+    void offerAgainNow(const QList<qint64> &ids);
 
 Q_SIGNALS:
     void statusLine(const QString &line);
     void transmittingLamp(Lamp::State state);
     void contactConfirmed();
+    // The refused contacts held back now; after each cycle and each offerAgainNow().
+    void refusalsChanged(const QList<RefusedContact> &refused);
     void cycleFinished();
 
 private:
@@ -51,6 +56,7 @@ private:
     void showConnection(Lamp::State state);
     void reportFailure(const QString &key, const QString &line);
     void reportWaitingWithoutLogin(Database &db);
+    void publishRefusals();
 
     QString m_databasePath;
     QString m_version;

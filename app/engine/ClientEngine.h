@@ -3,6 +3,8 @@
 // database connection, the activity log, the intake and upload operations,
 // developer mode and the lamp states. The window only renders this state.
 
+#include "app/engine/TroubleNotices.h"
+#include "app/engine/WaitingReasons.h"
 #include "app/engine/WaitingStatus.h"
 #include "base/ActivityLog.h"
 #include "base/LampState.h"
@@ -60,6 +62,19 @@ public:
     const WaitingStatus &waitingStatus() const { return m_waiting; }
     void refreshWaiting();
 
+    // Why each contact waits: the logins (read with each count), the upload's
+    // refusals (after each cycle), the received texts not yet stored (with
+    // each datagram and count) and the delivered contacts not yet removed.
+    const WaitingReasons &waitingReasons() const { return m_reasons; }
+    void setDelivered(const QSet<qint64> &ids);
+    // Refused contacts of these ids go in the next upload cycle.
+    void offerAgainNow(const QList<qint64> &ids);
+    // Deletes these stored contacts; a DatabaseError leaves this call.
+    void deleteContacts(const QList<qint64> &ids);
+
+    // The troubles a hidden window must show as notices.
+    TroubleNotices &troubleNotices() { return m_notices; }
+
     // Ends the work in order: the listener stops, buffered datagrams are
     // stored, running workers finish and are awaited, the database closes.
     // Safe to call more than once.
@@ -69,6 +84,8 @@ Q_SIGNALS:
     void receivingLampChanged(Lamp::State state);
     void transmittingLampChanged(Lamp::State state);
     void waitingChanged(const WaitingStatus &status);
+    // waitingReasons() changed.
+    void reasonsChanged();
 
 private:
     void tmrSendLogTimer();
@@ -84,5 +101,8 @@ private:
     Lamp::State m_receivingLamp = Lamp::Idle;
     Lamp::State m_transmittingLamp = Lamp::Idle;
     WaitingStatus m_waiting;
+    WaitingReasons m_reasons;
+    TroubleNotices m_notices;
+    bool m_confirmedSinceCount = false;
     bool m_shutDown = false;
 };

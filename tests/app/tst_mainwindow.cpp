@@ -54,8 +54,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Corvela Client v3.2"));
         QCOMPARE(m_window->receivingLamp()->state(), Lamp::Idle);
         QCOMPARE(m_window->transmittingLamp()->state(), Lamp::Idle);
-        QCOMPARE(m_window->receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)"));
-        QCOMPARE(m_window->transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)"));
+        QCOMPARE(m_window->receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)\nidle"));
+        QCOMPARE(m_window->transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)\nidle"));
         QVERIFY(m_window->logView()->isReadOnly());
         QCOMPARE(m_window->logView()->focusPolicy(), Qt::NoFocus);
 

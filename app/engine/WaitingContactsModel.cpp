@@ -1,0 +1,225 @@
+#include "app/engine/WaitingContactsModel.h"
+
+#include "app/engine/AdifExport.h"
+#include "intake/EntryMapping.h"
+#include "store/ContactStore.h"
+
+namespace {
+
+QString frequencyText(const QString &frequency)
+{
+    const QString stored = frequency.trimmed();
+    const std::optional<double> megahertz = AdifExport::frequencyMHz(stored);
+    const QString band = megahertz ? AdifExport::bandOf(*megahertz) : QString();
+    return band.isEmpty() ? stored : stored + QStringLiteral(" (") + band + QLatin1Char(')');
+}
+
+} // namespace
+
+WaitingContactsModel::WaitingContactsModel(Database &db, const WaitingReasons &reasons, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_db(db)
+    , m_reasons(reasons)
+{}
+
+int WaitingContactsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int WaitingContactsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant WaitingContactsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+        return {};
+    const Row &row = m_rows.at(index.row());
+    const ContactRecord &contact = row.stored.contact;
+    switch (index.column()) {
+    case OwnCall:
+        return contact.from.trimmed();
+    case WorkedCall:
+        return contact.to.trimmed();
+    case DateTime:
+        return contact.datetime.trimmed();
+    case Frequency:
+        return frequencyText(contact.frequency);
+    case Mode:
+        return contact.mode.trimmed();
+    case Reason:
+        return row.reason;
+    default:
+        return {};
+    }
+}
+
+QVariant WaitingContactsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case OwnCall:
+        return QStringLiteral("Own call");
+    case WorkedCall:
+        return QStringLiteral("Worked call");
+    case DateTime:
+        return QStringLiteral("Date and time");
+    case Frequency:
+        return QStringLiteral("Frequency");
+    case Mode:
+        return QStringLiteral("Mode");
+    case Reason:
+        return QStringLiteral("Why it waits");
+    default:
+        return {};
+    }
+}
+
+bool WaitingContactsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+// A failed read ends the paging until the next refresh or filter.
+void WaitingContactsModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || m_atEnd)
+        return;
+    const qint64 before = m_storedLoaded > 0 ? m_rows.last().stored.id : 0;
+    QList<Row> page;
+    try {
+        page = storedPage(before, PageSize);
+    } catch (const DatabaseError &) {
+        m_atEnd = true;
+        return;
+    }
+    m_atEnd = page.size() < PageSize;
+    if (page.isEmpty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
+    m_rows.append(page);
+    m_storedLoaded += page.size();
+    endInsertRows();
+}
+
+void WaitingContactsModel::setFilter(const QString &text)
+{
+    beginResetModel();
+    m_filter = text.trimmed();
+    m_rows = receivedRows();
+    m_storedLoaded = 0;
+    m_atEnd = false;
+    endResetModel();
+    fetchMore();
+}
+
+bool WaitingContactsModel::refresh(QString *error)
+{
+    QList<Row> rows = receivedRows();
+    const qsizetype wanted = std::max(m_storedLoaded, PageSize);
+    QList<Row> stored;
+    try {
+        stored = storedPage(0, wanted);
+    } catch (const DatabaseError &failure) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
+    m_atEnd = stored.size() < wanted;
+    rows.append(stored);
+    merge(rows);
+    m_storedLoaded = stored.size();
+    return true;
+}
+
+qint64 WaitingContactsModel::idAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).stored.id : 0;
+}
+
+QList<qint64> WaitingContactsModel::storedIds(const QList<int> &rows) const
+{
+    QList<qint64> ids;
+    for (const int row : rows) {
+        if (const qint64 id = idAt(row))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QList<WaitingContactsModel::Row> WaitingContactsModel::receivedRows() const
+{
+    QList<Row> rows;
+    // The newest datagram first, as the stored rows go.
+    for (auto text = m_reasons.received.crbegin(); text != m_reasons.received.crend(); ++text) {
+        for (const EntryMapping &mapping : mapEntry(*text, false)) {
+            if (mapping.record && matchesFilter(*mapping.record))
+                rows.append({{0, *mapping.record}, WaitingReasons::receivedReason()});
+        }
+    }
+    return rows;
+}
+
+QList<WaitingContactsModel::Row> WaitingContactsModel::storedPage(qint64 beforeId, qsizetype limit) const
+{
+    QList<Row> rows;
+    for (StoredContact &stored : ContactStore::page(m_db, m_filter, beforeId, limit)) {
+        QString reason = m_reasons.reasonFor(stored);
+        rows.append({std::move(stored), std::move(reason)});
+    }
+    return rows;
+}
+
+bool WaitingContactsModel::matchesFilter(const ContactRecord &contact) const
+{
+    return m_filter.isEmpty() || contact.from.contains(m_filter, Qt::CaseInsensitive) ||
+           contact.to.contains(m_filter, Qt::CaseInsensitive);
+}
+
+void WaitingContactsModel::merge(const QList<Row> &rows)
+{
+    // Both lists: received rows (id 0) first, then stored ids descending.
+    qsizetype at = 0; // position in m_rows as it changes
+    qsizetype next = 0;
+    while (at < m_rows.size() || next < rows.size()) {
+        const bool oldLeft = at < m_rows.size();
+        const bool newLeft = next < rows.size();
+        const qint64 oldId = oldLeft ? m_rows.at(at).stored.id : 0;
+        const qint64 newId = newLeft ? rows.at(next).stored.id : 0;
+        // A received row is never matched: it is replaced.
+        const bool remove = oldLeft && (oldId == 0 || !newLeft || (newId != 0 && oldId > newId));
+        if (remove) {
+            qsizetype end = at + 1;
+            while (end < m_rows.size() && (m_rows.at(end).stored.id == 0 || !newLeft ||
+                                           (newId != 0 && m_rows.at(end).stored.id > newId)))
+                ++end;
+            beginRemoveRows({}, int(at), int(end - 1));
+            m_rows.remove(at, end - at);
+            endRemoveRows();
+            continue;
+        }
+        const bool insert = newLeft && (!oldLeft || newId == 0 || newId > oldId);
+        if (insert) {
+            qsizetype end = next + 1;
+            while (end < rows.size() &&
+                   (!oldLeft || rows.at(end).stored.id == 0 || rows.at(end).stored.id > oldId))
+                ++end;
+            beginInsertRows({}, int(at), int(at + end - next - 1));
+            m_rows.insert(at, end - next, Row());
+            std::copy(rows.cbegin() + next, rows.cbegin() + end, m_rows.begin() + at);
+            endInsertRows();
+            at += end - next;
+            next = end;
+            continue;
+        }
+        // The same contact: its reason (or a rewritten row) may have changed.
+        m_rows[at] = rows.at(next);
+        ++at;
+        ++next;
+    }
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size() - 1), ColumnCount - 1));
+}
