@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *parent)
     : QDialog(parent)
@@ -84,8 +86,13 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
             &QTableView::selectAll);
     connect(new QShortcut(QKeySequence::Delete, this), &QShortcut::activated, this,
             &WaitingContactsWindow::deleteClicked);
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        ErrorReport::run([this, &text] { m_model->setFilter(text); });
+    // A filter that few contacts match reads the whole table: typing waits
+    // for a pause before it is applied.
+    m_filterTimer.setSingleShot(true);
+    m_filterTimer.setInterval(FilterDelayMs);
+    connect(m_filter, &QLineEdit::textChanged, &m_filterTimer, qOverload<>(&QTimer::start));
+    connect(&m_filterTimer, &QTimer::timeout, this, [this] {
+        ErrorReport::run([this] { m_model->setFilter(m_filter->text()); });
         showCount();
     });
 
@@ -96,6 +103,12 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
     connect(&engine, &ClientEngine::reasonsChanged, this, &WaitingContactsWindow::refreshSoon);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &WaitingContactsWindow::showCount);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &WaitingContactsWindow::showCount);
+}
+
+WaitingContactsWindow::~WaitingContactsWindow()
+{
+    if (m_export)
+        m_export->wait();
 }
 
 void WaitingContactsWindow::showEvent(QShowEvent *event)
@@ -145,15 +158,34 @@ void WaitingContactsWindow::offerAgainClicked()
         m_engine.offerAgainNow(ids);
 }
 
-bool WaitingContactsWindow::exportAdif(const QString &path, QString *error)
+bool WaitingContactsWindow::exportAdif(const QString &path)
 {
     const QList<qint64> ids = selectedIds();
-    if (m_table->selectionModel()->hasSelection() && ids.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the selected contacts are not stored yet");
+    if (m_export || (m_table->selectionModel()->hasSelection() && ids.isEmpty()))
         return false;
-    }
-    return AdifExport::writeFile(path, m_engine.db(), ids, error);
+    struct Result
+    {
+        bool written = false;
+        QString error;
+    };
+    auto result = std::make_shared<Result>();
+    m_export = QThread::create([path, ids, result, databasePath = m_engine.databasePath()] {
+        try {
+            Database db;
+            db.open(databasePath);
+            result->written = AdifExport::writeFile(path, db, ids, &result->error);
+        } catch (const DatabaseError &failure) {
+            result->error = failure.message();
+        }
+    });
+    m_export->setObjectName(QStringLiteral("export"));
+    connect(m_export, &QThread::finished, this, [this, path, result] {
+        m_export->deleteLater();
+        m_export = nullptr;
+        exportEnded(path, result->written, result->error);
+    });
+    m_export->start();
+    return true;
 }
 
 void WaitingContactsWindow::exportClicked()
@@ -161,14 +193,19 @@ void WaitingContactsWindow::exportClicked()
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Export ADIF"), QDir::home().filePath(QStringLiteral("waiting-contacts.adi")),
         QStringLiteral("ADIF files (*.adi);;All files (*)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (exportAdif(path, &error))
+    if (!path.isEmpty() && !exportAdif(path))
+        QMessageBox::information(this, windowTitle(),
+                                 m_export ? QStringLiteral("An export is still being written.")
+                                          : QStringLiteral("The selected contacts are not stored yet."));
+}
+
+void WaitingContactsWindow::exportEnded(const QString &path, bool written, const QString &error)
+{
+    if (written)
         m_engine.StatusMsg(QStringLiteral("Waiting contacts exported to ") + QDir::toNativeSeparators(path));
     else
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("The ADIF file could not be written: ") + error);
+        ErrorReport::show(QStringLiteral("The ADIF file could not be written: ") + error);
+    Q_EMIT exportFinished(written, error);
 }
 
 void WaitingContactsWindow::deleteClicked()

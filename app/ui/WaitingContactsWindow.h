@@ -10,6 +10,7 @@ class ClientEngine;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QThread;
 class WaitingContactsModel;
 
 class WaitingContactsWindow : public QDialog
@@ -19,12 +20,21 @@ class WaitingContactsWindow : public QDialog
 public:
     static constexpr int RefreshDelayMs = 100;
 
-    explicit WaitingContactsWindow(ClientEngine &engine, QWidget *parent = nullptr);
+    static constexpr int FilterDelayMs = 250;
 
-    // The ADIF file of the selected contacts, or of all when none is selected;
-    // what the export button does once a file is chosen. False with the
-    // reason in `error`.
-    bool exportAdif(const QString &path, QString *error);
+    explicit WaitingContactsWindow(ClientEngine &engine, QWidget *parent = nullptr);
+    // Awaits a running export.
+    ~WaitingContactsWindow() override;
+
+    // Writes the ADIF file of the selected contacts, or of all when none is
+    // selected, on a thread of its own with its own connection; what the
+    // export button does once a file is chosen. False when an export runs
+    // already or the selection holds no stored contact; exportFinished() follows
+    // every export that started.
+    bool exportAdif(const QString &path);
+
+Q_SIGNALS:
+    void exportFinished(bool written, const QString &error);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -32,6 +42,7 @@ protected:
 private:
     void offerAgainClicked();
     void exportClicked();
+    void exportEnded(const QString &path, bool written, const QString &error);
     void deleteClicked();
     void refreshSoon();
     void refresh();
@@ -44,4 +55,6 @@ private:
     QTableView *m_table;
     QLabel *m_count;
     QTimer m_refreshTimer;
+    QTimer m_filterTimer;
+    QThread *m_export = nullptr;
 };

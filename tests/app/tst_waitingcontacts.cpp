@@ -375,9 +375,15 @@ private Q_SLOTS:
         window.show();
         auto *table = window.findChild<QTableView *>(QStringLiteral("contactsTable"));
         QTemporaryDir dir;
+        QSignalSpy exported(&window, &WaitingContactsWindow::exportFinished);
+        auto exportTo = [&](const QString &path) {
+            exported.clear();
+            if (!window.exportAdif(path) || !exported.wait(10000))
+                return QStringLiteral("no export");
+            return exported.first().at(0).toBool() ? QString() : exported.first().at(1).toString();
+        };
         const QString all = dir.filePath(QStringLiteral("all.adi"));
-        QString error;
-        QVERIFY2(window.exportAdif(all, &error), qPrintable(error));
+        QCOMPARE(exportTo(all), QString());
         QFile file(all);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const AdifFile adif = parseAdif(file.readAll());
@@ -406,15 +412,15 @@ private Q_SLOTS:
 
         selectWorked(table, {QStringLiteral("SP9XYZ")});
         const QString selected = dir.filePath(QStringLiteral("selected.adi"));
-        QVERIFY2(window.exportAdif(selected, &error), qPrintable(error));
+        QCOMPARE(exportTo(selected), QString());
         QFile selectedFile(selected);
         QVERIFY(selectedFile.open(QIODevice::ReadOnly));
         const AdifFile one = parseAdif(selectedFile.readAll());
         QCOMPARE(one.records.size(), 1);
         QCOMPARE(one.records.first().value("CALL"), QStringLiteral("SP9XYZ"));
 
-        QVERIFY(!window.exportAdif(dir.filePath(QStringLiteral("no/such/dir/x.adi")), &error));
-        QVERIFY(!error.isEmpty());
+        const QString failure = exportTo(dir.filePath(QStringLiteral("no/such/dir/x.adi")));
+        QVERIFY(!failure.isEmpty() && failure != QStringLiteral("no export"));
     }
 
     // The stored frequency comes in MHz, kHz or 10 Hz units; the unit that
