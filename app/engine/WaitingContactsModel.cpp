@@ -34,9 +34,14 @@ int WaitingContactsModel::columnCount(const QModelIndex &parent) const
 
 QVariant WaitingContactsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &row = m_rows.at(index.row());
+    // A reason too long for its column reads in full as the tooltip.
+    if (role == Qt::ToolTipRole && index.column() == Reason)
+        return row.reason;
+    if (role != Qt::DisplayRole)
+        return {};
     const ContactRecord &contact = row.stored.contact;
     switch (index.column()) {
     case OwnCall:

@@ -29,7 +29,7 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
     setWindowTitle(QStringLiteral("Waiting contacts"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(820, 420);
+    resize(1000, 420);
 
     auto *layout = new QVBoxLayout(this);
     auto *filterRow = new QHBoxLayout;
@@ -57,7 +57,7 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {90, 90, 140, 110, 60};
+    const int widths[] = {80, 90, 140, 100, 55};
     for (int column = 0; column < int(std::size(widths)); ++column)
         m_table->setColumnWidth(column, widths[column]);
     layout->addWidget(m_table, 1);
