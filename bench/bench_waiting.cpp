@@ -66,12 +66,18 @@ WaitingFigures runWaitingBench(const QString &dir)
     const int firstRows = table->model()->rowCount();
 
     // What the window runs after a cycle: the engine's count, then the model's refresh.
-    WaitingContactsModel model(engine.db(), engine.waitingReasons());
+    WaitingContactsModel model(engine);
     model.setFilter({});
     timer.restart();
     engine.refreshWaiting();
     model.refresh();
     const double refreshMs = msSince(timer);
+    while (model.rowCount() < 10000)
+        model.fetchMore();
+    timer.restart();
+    engine.refreshWaiting();
+    model.refresh();
+    const double deepRefreshMs = msSince(timer);
 
     timer.restart();
     table->scrollToBottom();
@@ -92,7 +98,8 @@ WaitingFigures runWaitingBench(const QString &dir)
 
     std::printf("\nwaiting contacts window, %d stored contacts:\n", StoredContacts);
     std::printf("  open (window, first page, shown): %8.1f ms, %d rows loaded\n", figures.openMs, firstRows);
-    std::printf("  count and refresh after a cycle:  %8.1f ms\n", refreshMs);
+    std::printf("  count and refresh after a cycle:  %8.1f ms (%8.1f ms with 10,000 rows loaded)\n",
+                refreshMs, deepRefreshMs);
     std::printf("  scroll to the end of the loaded:  %8.1f ms, %d rows loaded\n", scrollMs, scrolledRows);
     std::printf("  filter \"W19999\" (11 rows match):  %8.1f ms, %d rows\n", filterMs, filteredRows);
     std::printf("  ADIF export of all:               %8.1f ms%s\n", exportMs,

@@ -149,10 +149,14 @@ QList<Waiting> waitingByCallsign(Database &db)
     return waiting;
 }
 
-QList<StoredContact> page(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit)
+namespace {
+
+// The statement of a page: `columns` of the contacts below `beforeId` that
+// match `callsign`, newest first, at most `limit`.
+QString pageStatement(const QString &columns, const QString &callsign, qint64 beforeId, qsizetype limit,
+                      Database::Params &params)
 {
     QStringList conditions;
-    Database::Params params;
     if (beforeId > 0) {
         conditions.append(QStringLiteral("[id]<:BEFORE"));
         params.append({QStringLiteral(":BEFORE"), beforeId});
@@ -161,15 +165,34 @@ QList<StoredContact> page(Database &db, const QString &callsign, qint64 beforeId
         conditions.append(CallsignMatch);
         params.append({QStringLiteral(":PATTERN"), containsPattern(callsign)});
     }
-    QString sql = QStringLiteral("SELECT ") + ContactColumns + QStringLiteral(" FROM [logs]");
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [logs]");
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY [id] DESC LIMIT :LIMIT");
     params.append({QStringLiteral(":LIMIT"), qint64(limit)});
+    return sql;
+}
+
+} // namespace
+
+QList<StoredContact> page(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit)
+{
+    Database::Params params;
+    const QString sql = pageStatement(ContactColumns, callsign, beforeId, limit, params);
     QList<StoredContact> contacts;
     for (const Database::Row &row : db.query(sql, params))
         contacts.append(storedContact(row));
     return contacts;
+}
+
+QList<qint64> pageIds(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit)
+{
+    Database::Params params;
+    const QString sql = pageStatement(QStringLiteral("[id]"), callsign, beforeId, limit, params);
+    QList<qint64> ids;
+    for (const Database::Row &row : db.query(sql, params))
+        ids.append(row.value(QStringLiteral("id")).toLongLong());
+    return ids;
 }
 
 QList<StoredContact> byIds(Database &db, const QList<qint64> &ids)

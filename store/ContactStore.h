@@ -53,6 +53,8 @@ QList<Waiting> waitingByCallsign(Database &db);
 // The contest is read too. Walks the primary key from `beforeId` down, so a
 // page costs the same at any depth of the table.
 QList<StoredContact> page(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit);
+// The ids alone of the same page.
+QList<qint64> pageIds(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit);
 // The contacts of these ids that are still stored, newest first.
 QList<StoredContact> byIds(Database &db, const QList<qint64> &ids);
 // Deletes the contacts of these ids that are still stored.

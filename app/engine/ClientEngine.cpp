@@ -21,7 +21,7 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
 {
     connect(&m_intake, &Intake::datagramBuffered, this, [this] {
         setReceivingLamp(Lamp::Received);
-        m_reasons.received = m_intake.inboundBuffer();
+        m_receivedChanged = true;
         Q_EMIT reasonsChanged();
     });
     m_tmrSendLog.setInterval(UploadIntervalMs);
@@ -131,7 +131,7 @@ void ClientEngine::refreshWaiting()
         m_reasons.profiles = ProfileStore::profiles(m_db);
     } catch (const DatabaseError &) {
     }
-    m_reasons.received = m_intake.inboundBuffer();
+    m_receivedChanged = true;
     QStringList refusedLogins;
     for (const ProfileStore::Login &profile : std::as_const(m_reasons.profiles)) {
         if (profile.hash.isEmpty())
@@ -141,6 +141,13 @@ void ClientEngine::refreshWaiting()
     m_notices.waiting(m_waiting.contacts, std::exchange(m_confirmedSinceCount, false));
     Q_EMIT waitingChanged(m_waiting);
     Q_EMIT reasonsChanged();
+}
+
+const WaitingReasons &ClientEngine::waitingReasons()
+{
+    if (std::exchange(m_receivedChanged, false))
+        m_reasons.received = m_intake.inboundBuffer();
+    return m_reasons;
 }
 
 void ClientEngine::setDelivered(const QSet<qint64> &ids)

@@ -65,7 +65,9 @@ public:
     // Why each contact waits: the logins (read with each count), the upload's
     // refusals (after each cycle), the received texts not yet stored (with
     // each datagram and count) and the delivered contacts not yet removed.
-    const WaitingReasons &waitingReasons() const { return m_reasons; }
+    // The received texts are taken from the inbound buffer here, when asked,
+    // rather than at every datagram of a burst.
+    const WaitingReasons &waitingReasons();
     void setDelivered(const QSet<qint64> &ids);
     // Refused contacts of these ids go in the next upload cycle.
     void offerAgainNow(const QList<qint64> &ids);
@@ -104,5 +106,6 @@ private:
     WaitingReasons m_reasons;
     TroubleNotices m_notices;
     bool m_confirmedSinceCount = false;
+    bool m_receivedChanged = false;
     bool m_shutDown = false;
 };

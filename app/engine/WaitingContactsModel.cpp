@@ -1,8 +1,12 @@
 #include "app/engine/WaitingContactsModel.h"
 
 #include "app/engine/AdifExport.h"
+#include "app/engine/ClientEngine.h"
 #include "intake/EntryMapping.h"
 #include "store/ContactStore.h"
+
+#include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -16,10 +20,9 @@ QString frequencyText(const QString &frequency)
 
 } // namespace
 
-WaitingContactsModel::WaitingContactsModel(Database &db, const WaitingReasons &reasons, QObject *parent)
+WaitingContactsModel::WaitingContactsModel(ClientEngine &engine, QObject *parent)
     : QAbstractTableModel(parent)
-    , m_db(db)
-    , m_reasons(reasons)
+    , m_engine(engine)
 {}
 
 int WaitingContactsModel::rowCount(const QModelIndex &parent) const
@@ -88,7 +91,7 @@ bool WaitingContactsModel::canFetchMore(const QModelIndex &parent) const
     return !parent.isValid() && !m_atEnd;
 }
 
-// A failed read ends the paging until the next refresh or filter.
+// A failed read ends the paging until the next refresh or filter, and says so.
 void WaitingContactsModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || m_atEnd)
@@ -97,8 +100,9 @@ void WaitingContactsModel::fetchMore(const QModelIndex &parent)
     QList<Row> page;
     try {
         page = storedPage(before, PageSize);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &failure) {
         m_atEnd = true;
+        Q_EMIT pageFailed(failure.message());
         return;
     }
     m_atEnd = page.size() < PageSize;
@@ -121,22 +125,45 @@ void WaitingContactsModel::setFilter(const QString &text)
     fetchMore();
 }
 
+// Only the ids of the loaded range are read again; the contacts already
+// loaded keep their rows, and only new ones are read whole.
 bool WaitingContactsModel::refresh(QString *error)
 {
     QList<Row> rows = receivedRows();
     const qsizetype wanted = std::max(m_storedLoaded, PageSize);
-    QList<Row> stored;
+    const WaitingReasons &reasons = m_engine.waitingReasons();
     try {
-        stored = storedPage(0, wanted);
+        const QList<qint64> ids = ContactStore::pageIds(m_engine.db(), m_filter, 0, wanted);
+        QHash<qint64, qsizetype> loaded;
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (const qint64 id = m_rows.at(i).stored.id)
+                loaded.insert(id, i);
+        }
+        QList<qint64> missing;
+        for (const qint64 id : ids) {
+            if (!loaded.contains(id))
+                missing.append(id);
+        }
+        QHash<qint64, StoredContact> fetched;
+        for (StoredContact &stored : ContactStore::byIds(m_engine.db(), missing))
+            fetched.insert(stored.id, std::move(stored));
+        for (const qint64 id : ids) {
+            const auto at = loaded.constFind(id);
+            StoredContact stored = at != loaded.cend() ? m_rows.at(*at).stored : fetched.value(id);
+            if (stored.id == 0) // removed between the two reads
+                continue;
+            QString reason = reasons.reasonFor(stored);
+            rows.append({std::move(stored), std::move(reason)});
+        }
+        m_atEnd = ids.size() < wanted;
     } catch (const DatabaseError &failure) {
         if (error)
             *error = failure.message();
         return false;
     }
-    m_atEnd = stored.size() < wanted;
-    rows.append(stored);
+    m_storedLoaded = rows.size() - std::count_if(rows.cbegin(), rows.cend(),
+                                                 [](const Row &row) { return row.stored.id == 0; });
     merge(rows);
-    m_storedLoaded = stored.size();
     return true;
 }
 
@@ -158,8 +185,10 @@ QList<qint64> WaitingContactsModel::storedIds(const QList<int> &rows) const
 QList<WaitingContactsModel::Row> WaitingContactsModel::receivedRows() const
 {
     QList<Row> rows;
-    // The newest datagram first, as the stored rows go.
-    for (auto text = m_reasons.received.crbegin(); text != m_reasons.received.crend(); ++text) {
+    const QStringList &received = m_engine.waitingReasons().received;
+    // The newest datagram first, as the stored rows go; a burst shows its
+    // newest page, the rest follows as stored rows a moment later.
+    for (auto text = received.crbegin(); text != received.crend() && rows.size() < PageSize; ++text) {
         for (const EntryMapping &mapping : mapEntry(*text, false)) {
             if (mapping.record && matchesFilter(*mapping.record))
                 rows.append({{0, *mapping.record}, WaitingReasons::receivedReason()});
@@ -171,8 +200,9 @@ QList<WaitingContactsModel::Row> WaitingContactsModel::receivedRows() const
 QList<WaitingContactsModel::Row> WaitingContactsModel::storedPage(qint64 beforeId, qsizetype limit) const
 {
     QList<Row> rows;
-    for (StoredContact &stored : ContactStore::page(m_db, m_filter, beforeId, limit)) {
-        QString reason = m_reasons.reasonFor(stored);
+    const WaitingReasons &reasons = m_engine.waitingReasons();
+    for (StoredContact &stored : ContactStore::page(m_engine.db(), m_filter, beforeId, limit)) {
+        QString reason = reasons.reasonFor(stored);
         rows.append({std::move(stored), std::move(reason)});
     }
     return rows;

@@ -8,7 +8,7 @@
 
 #include <QAbstractTableModel>
 
-class Database;
+class ClientEngine;
 
 class WaitingContactsModel : public QAbstractTableModel
 {
@@ -18,8 +18,8 @@ public:
     enum Column { OwnCall, WorkedCall, DateTime, Frequency, Mode, Reason, ColumnCount };
     static constexpr qsizetype PageSize = 200;
 
-    // `db` is the calling thread's connection; `reasons` outlives the model.
-    WaitingContactsModel(Database &db, const WaitingReasons &reasons, QObject *parent = nullptr);
+    // Reads the engine's store connection and reasons; the engine outlives the model.
+    explicit WaitingContactsModel(ClientEngine &engine, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -41,6 +41,10 @@ public:
     // The ids of the stored contacts among `rows`.
     QList<qint64> storedIds(const QList<int> &rows) const;
 
+Q_SIGNALS:
+    // A page could not be read; the paging stops until the next refresh.
+    void pageFailed(const QString &error);
+
 private:
     struct Row
     {
@@ -54,8 +58,7 @@ private:
     // rows that stay keep their persistent indexes.
     void merge(const QList<Row> &rows);
 
-    Database &m_db;
-    const WaitingReasons &m_reasons;
+    ClientEngine &m_engine;
     QString m_filter;
     QList<Row> m_rows;
     qsizetype m_storedLoaded = 0; // stored rows among m_rows

@@ -20,10 +20,14 @@
 #include <QVBoxLayout>
 #include <memory>
 
+namespace {
+const QString ReadFailureKey = QStringLiteral("read");
+}
+
 WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *parent)
     : QDialog(parent)
     , m_engine(engine)
-    , m_model(new WaitingContactsModel(engine.db(), engine.waitingReasons(), this))
+    , m_model(new WaitingContactsModel(engine, this))
 {
     setObjectName(QStringLiteral("WaitingContactsWindow"));
     setWindowTitle(QStringLiteral("Waiting contacts"));
@@ -101,6 +105,7 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
     connect(&m_refreshTimer, &QTimer::timeout, this, &WaitingContactsWindow::refresh);
     connect(&engine, &ClientEngine::waitingChanged, this, &WaitingContactsWindow::refreshSoon);
     connect(&engine, &ClientEngine::reasonsChanged, this, &WaitingContactsWindow::refreshSoon);
+    connect(m_model, &WaitingContactsModel::pageFailed, this, &WaitingContactsWindow::readFailed);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &WaitingContactsWindow::showCount);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &WaitingContactsWindow::showCount);
 }
@@ -130,9 +135,20 @@ void WaitingContactsWindow::refresh()
 {
     m_refreshTimer.stop();
     QString error;
-    if (!m_model->refresh(&error))
-        m_engine.StatusMsg(QStringLiteral("Waiting contacts: the store could not be read: ") + error);
+    if (m_model->refresh(&error))
+        m_failureLines.cleared(ReadFailureKey);
+    else
+        readFailed(error);
     showCount();
+}
+
+void WaitingContactsWindow::readFailed(const QString &error)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    const QString line = QStringLiteral("Waiting contacts: the store could not be read: ") + error;
+    if (const std::optional<QString> written = m_failureLines.failed(ReadFailureKey, line, m_clock.elapsed()))
+        m_engine.StatusMsg(*written);
 }
 
 void WaitingContactsWindow::showCount()

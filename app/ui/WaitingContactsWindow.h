@@ -3,7 +3,10 @@
 // callsign filter, and the actions on the selected rows (offer again now,
 // export to ADIF, delete). It follows the engine's counts and reasons.
 
+#include "base/FailureLines.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 class ClientEngine;
@@ -47,6 +50,8 @@ private:
     void refreshSoon();
     void refresh();
     void showCount();
+    // One activity line for a store that cannot be read, collapsed while it repeats.
+    void readFailed(const QString &error);
     QList<qint64> selectedIds() const;
 
     ClientEngine &m_engine;
@@ -57,4 +62,6 @@ private:
     QTimer m_refreshTimer;
     QTimer m_filterTimer;
     QThread *m_export = nullptr;
+    FailureLines m_failureLines;
+    QElapsedTimer m_clock;
 };

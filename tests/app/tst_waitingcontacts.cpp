@@ -192,7 +192,7 @@ private Q_SLOTS:
             "<call:6>W7RECV <station_callsign:5>K1ABC <qso_date:8>20261007 <time_on:6>084900 "
             "<freq:6>14.025 <mode:2>CW <rst_sent:3>599 <rst_rcvd:3>599 <eor>");
 
-        WaitingContactsModel model(rig.engine.db(), rig.engine.waitingReasons());
+        WaitingContactsModel model(rig.engine);
         model.setFilter({});
         QCOMPARE(rowTexts(model, WaitingContactsModel::WorkedCall),
                  (QStringList{"W7RECV", "W6DELIVERED", "W5NEXT", "W4CASE", "W3REF", "W2NONE", "W1DUP"}));
@@ -244,7 +244,7 @@ private Q_SLOTS:
             record.to = QString::fromLatin1(to);
             addContact(rig.fixture, record);
         }
-        WaitingContactsModel model(rig.engine.db(), rig.engine.waitingReasons());
+        WaitingContactsModel model(rig.engine);
         model.setFilter(filter);
         QCOMPARE(rowTexts(model, WaitingContactsModel::WorkedCall), worked);
     }
@@ -255,7 +255,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.fixture.addContacts(QStringLiteral("K1ABC"), 450);
-        WaitingContactsModel model(rig.engine.db(), rig.engine.waitingReasons());
+        WaitingContactsModel model(rig.engine);
         QItemSelectionModel selection(&model);
         model.setFilter({});
         QCOMPARE(model.rowCount(), 200);
