@@ -95,10 +95,7 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
     m_filterTimer.setSingleShot(true);
     m_filterTimer.setInterval(FilterDelayMs);
     connect(m_filter, &QLineEdit::textChanged, &m_filterTimer, qOverload<>(&QTimer::start));
-    connect(&m_filterTimer, &QTimer::timeout, this, [this] {
-        ErrorReport::run([this] { m_model->setFilter(m_filter->text()); });
-        showCount();
-    });
+    connect(&m_filterTimer, &QTimer::timeout, this, [this] { m_model->setFilter(m_filter->text()); });
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(RefreshDelayMs);
@@ -106,8 +103,6 @@ WaitingContactsWindow::WaitingContactsWindow(ClientEngine &engine, QWidget *pare
     connect(&engine, &ClientEngine::waitingChanged, this, &WaitingContactsWindow::refreshSoon);
     connect(&engine, &ClientEngine::reasonsChanged, this, &WaitingContactsWindow::refreshSoon);
     connect(m_model, &WaitingContactsModel::pageFailed, this, &WaitingContactsWindow::readFailed);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &WaitingContactsWindow::showCount);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &WaitingContactsWindow::showCount);
 }
 
 WaitingContactsWindow::~WaitingContactsWindow()
@@ -124,10 +119,10 @@ void WaitingContactsWindow::showEvent(QShowEvent *event)
 }
 
 // Many changes in a row (a burst of datagrams, a drain then a cycle) give
-// one read of the store.
+// one read of the store; a steady stream still gives one every interval.
 void WaitingContactsWindow::refreshSoon()
 {
-    if (isVisible())
+    if (isVisible() && !m_refreshTimer.isActive())
         m_refreshTimer.start();
 }
 
@@ -153,10 +148,7 @@ void WaitingContactsWindow::readFailed(const QString &error)
 
 void WaitingContactsWindow::showCount()
 {
-    const qint64 stored = m_engine.waitingStatus().contacts;
-    m_count->setText(m_model->filter().isEmpty()
-                         ? QStringLiteral("%1 stored").arg(stored)
-                         : QStringLiteral("%1 shown of %2 stored").arg(m_model->rowCount()).arg(stored));
+    m_count->setText(QStringLiteral("%1 stored").arg(m_engine.waitingStatus().contacts));
 }
 
 QList<qint64> WaitingContactsWindow::selectedIds() const
