@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTableView>
 
 #include <cstdio>
@@ -85,11 +84,11 @@ WaitingFigures runWaitingBench(const QString &dir)
     const double scrollMs = msSince(timer);
     const int scrolledRows = table->model()->rowCount();
 
+    // The filter as the window applies it once typing pauses.
     timer.restart();
-    window->findChild<QLineEdit *>(QStringLiteral("callsignFilter"))->setText(QStringLiteral("W19999"));
-    QApplication::processEvents();
+    model.setFilter(QStringLiteral("W19999"));
     const double filterMs = msSince(timer);
-    const int filteredRows = table->model()->rowCount();
+    const int filteredRows = model.rowCount();
 
     timer.restart();
     QString error;
