@@ -22,5 +22,11 @@ struct UploadFigures
     double uploadRate = 0; // contacts per second, one profile
 };
 
+struct WaitingFigures
+{
+    double openMs = 0; // the contacts window on 200,000 stored contacts
+};
+
 IntakeFigures runIntakeBench(const QString &dir);
 UploadFigures runUploadBench(const QString &dir);
+WaitingFigures runWaitingBench(const QString &dir);

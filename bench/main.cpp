@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
 
     const IntakeFigures intake = runIntakeBench(dir.path());
     const UploadFigures upload = runUploadBench(dir.path());
+    const WaitingFigures waiting = runWaitingBench(dir.path());
 
     constexpr double PauseLimitPerSecond = 1000.0 / 30.0;
     const double ratio = intake.drainRatio;
@@ -51,5 +52,7 @@ int main(int argc, char *argv[])
     goal("datagrams lost, 10k burst", double(intake.lost10k), "", intake.lost10k == 0, "0");
     goal("upload rate / 33.3 per second", upload.uploadRate / PauseLimitPerSecond, "",
          upload.uploadRate / PauseLimitPerSecond >= 0.95, ">= 0.95");
+    goal("open the contacts window on 200,000 contacts", waiting.openMs, "ms", waiting.openMs < 500,
+         "< 500 ms");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "store/ContactStore.h"
 
+#include <algorithm>
+
 namespace ContactStore {
 
 namespace {
@@ -34,6 +36,7 @@ StoredContact storedContact(const Database::Row &row)
     StoredContact stored;
     stored.id = row.value(QStringLiteral("id")).toLongLong();
     ContactRecord &contact = stored.contact;
+    contact.contest = text("contest");
     contact.datetime = text("datetime");
     contact.from = text("from");
     contact.to = text("to");
@@ -46,6 +49,45 @@ StoredContact storedContact(const Database::Row &row)
     contact.grid = text("grid");
     contact.operatorCall = text("operator");
     return stored;
+}
+
+// The columns of a contact as the contacts window and the export read them.
+const QString ContactColumns =
+    QStringLiteral("[id],[contest],[datetime],[from],[to],[frequency],[mode],[RSTRecv],[RSTSent],[EXCRecv],"
+                   "[EXCSent],[grid],[operator]");
+const QString CallsignMatch =
+    QStringLiteral("([from] LIKE :PATTERN ESCAPE '\\' OR [to] LIKE :PATTERN ESCAPE '\\')");
+
+// A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// The ids go in fixed-size lists, so a single statement text serves every
+// call; a short last list repeats its first id.
+constexpr qsizetype IdsPerStatement = 200;
+
+QString idList()
+{
+    QStringList names;
+    for (qsizetype i = 0; i < IdsPerStatement; ++i)
+        names.append(QStringLiteral(":ID%1").arg(i));
+    return QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+Database::Params idParams(const QList<qint64> &ids, qsizetype from)
+{
+    Database::Params params;
+    for (qsizetype i = 0; i < IdsPerStatement; ++i) {
+        const qsizetype at = from + i < ids.size() ? from + i : from;
+        params.append({QStringLiteral(":ID%1").arg(i), ids.at(at)});
+    }
+    return params;
 }
 
 } // namespace
@@ -121,6 +163,73 @@ QList<Waiting> waitingByCallsign(Database &db)
         waiting.append({row.value(QStringLiteral("callsign")).toString(),
                         row.value(QStringLiteral("contacts")).toLongLong()});
     return waiting;
+}
+
+namespace {
+
+// The statement of a page: `columns` of the contacts below `beforeId` that
+// match `callsign`, newest first, at most `limit`.
+QString pageStatement(const QString &columns, const QString &callsign, qint64 beforeId, qsizetype limit,
+                      Database::Params &params)
+{
+    QStringList conditions;
+    if (beforeId > 0) {
+        conditions.append(QStringLiteral("[id]<:BEFORE"));
+        params.append({QStringLiteral(":BEFORE"), beforeId});
+    }
+    if (!callsign.isEmpty()) {
+        conditions.append(CallsignMatch);
+        params.append({QStringLiteral(":PATTERN"), containsPattern(callsign)});
+    }
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [logs]");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY [id] DESC LIMIT :LIMIT");
+    params.append({QStringLiteral(":LIMIT"), qint64(limit)});
+    return sql;
+}
+
+} // namespace
+
+QList<StoredContact> page(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit)
+{
+    Database::Params params;
+    const QString sql = pageStatement(ContactColumns, callsign, beforeId, limit, params);
+    QList<StoredContact> contacts;
+    for (const Database::Row &row : db.query(sql, params))
+        contacts.append(storedContact(row));
+    return contacts;
+}
+
+QList<qint64> pageIds(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit)
+{
+    Database::Params params;
+    const QString sql = pageStatement(QStringLiteral("[id]"), callsign, beforeId, limit, params);
+    QList<qint64> ids;
+    for (const Database::Row &row : db.query(sql, params))
+        ids.append(row.value(QStringLiteral("id")).toLongLong());
+    return ids;
+}
+
+QList<StoredContact> byIds(Database &db, const QList<qint64> &ids)
+{
+    const QString sql =
+        QStringLiteral("SELECT ") + ContactColumns + QStringLiteral(" FROM [logs] WHERE [id] IN ") + idList();
+    QList<StoredContact> contacts;
+    for (qsizetype from = 0; from < ids.size(); from += IdsPerStatement) {
+        for (const Database::Row &row : db.query(sql, idParams(ids, from)))
+            contacts.append(storedContact(row));
+    }
+    std::sort(contacts.begin(), contacts.end(),
+              [](const StoredContact &a, const StoredContact &b) { return a.id > b.id; });
+    return contacts;
+}
+
+void removeIds(Database &db, const QList<qint64> &ids)
+{
+    const QString sql = QStringLiteral("DELETE FROM [logs] WHERE [id] IN ") + idList();
+    for (qsizetype from = 0; from < ids.size(); from += IdsPerStatement)
+        db.exec(sql, idParams(ids, from));
 }
 
 } // namespace ContactStore

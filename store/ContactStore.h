@@ -1,7 +1,7 @@
 #pragma once
 // The statements on table [logs]: storing a decoded contact, the contacts one
-// upload cycle offers for a callsign, the delete of an acknowledged one, and
-// how many contacts wait.
+// upload cycle offers for a callsign, the delete of an acknowledged one, how
+// many contacts wait, and the pages, exports and deletes of the contacts window.
 
 #include "store/ContactRecord.h"
 #include "store/Database.h"
@@ -49,5 +49,18 @@ struct Waiting
 };
 // The stored contacts per own callsign, by callsign.
 QList<Waiting> waitingByCallsign(Database &db);
+
+// One page of the stored contacts, newest first: at most `limit` of those
+// with an id below `beforeId` (all when it is 0 or less) whose own or worked
+// callsign contains `callsign` in any letter case (all when it is empty).
+// The contest is read too. Walks the primary key from `beforeId` down, so a
+// page costs the same at any depth of the table.
+QList<StoredContact> page(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit);
+// The ids alone of the same page.
+QList<qint64> pageIds(Database &db, const QString &callsign, qint64 beforeId, qsizetype limit);
+// The contacts of these ids that are still stored, newest first.
+QList<StoredContact> byIds(Database &db, const QList<qint64> &ids);
+// Deletes the contacts of these ids that are still stored.
+void removeIds(Database &db, const QList<qint64> &ids);
 
 } // namespace ContactStore

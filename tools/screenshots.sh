@@ -6,7 +6,8 @@
 # Then the *-live.png files (tools/screenshots/live.sh): the real client under
 # Xvfb with openbox and a tray, beside the local server, after a few contacts
 # went through it: the main window and each dialog with the window manager's
-# frame and caption (installs what it needs with apt-get, as root: xvfb-run,
+# frame and caption, then the waiting contacts window and the tray's notice
+# of a refused login (installs what it needs with apt-get, as root: xvfb-run,
 # openbox, trayer, xdotool, ImageMagick's import, sqlite3; the fixed ports 8008
 # and UDP 12060 must be free).
 set -euo pipefail

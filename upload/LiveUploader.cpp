@@ -18,6 +18,7 @@ LiveUploader::LiveUploader(const QString &databasePath, const QString &version, 
         m_awaitingRemoval = ids;
         Q_EMIT awaitingRemovalChanged(ids);
     });
+    connect(m_worker, &UploadWorker::refusalsChanged, this, &LiveUploader::refusalsChanged);
     connect(m_worker, &UploadWorker::cycleFinished, this, [this] {
         m_isSending = false;
         Q_EMIT cycleFinished();
@@ -47,6 +48,13 @@ void LiveUploader::setClock(UploadClock clock)
         QMetaObject::invokeMethod(
             m_worker, [worker = m_worker, clock = std::move(clock)] { worker->setClock(clock); },
             Qt::QueuedConnection);
+}
+
+void LiveUploader::offerAgainNow(const QList<qint64> &ids)
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, ids] { worker->offerAgainNow(ids); }, Qt::QueuedConnection);
 }
 
 void LiveUploader::requestStop()

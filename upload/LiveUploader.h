@@ -5,6 +5,7 @@
 
 #include "base/LampState.h"
 #include "upload/LiveServerOptions.h"
+#include "upload/RefusalBackoff.h"
 #include "upload/UploadClock.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ public:
     // Asks the worker to end after its current exchange without waiting for
     // it, so other shutdown work can run meanwhile; stop() then awaits it.
     void requestStop();
+    // The refused contacts of these ids leave their delay and go in the next
+    // cycle (one that runs now keeps its own plan); refusalsChanged() follows.
+    void offerAgainNow(const QList<qint64> &ids);
 
 Q_SIGNALS:
     void statusLine(const QString &line);
@@ -52,6 +56,8 @@ Q_SIGNALS:
     void contactConfirmed();
     // awaitingRemoval() as a cycle left it; after every cycle, before cycleFinished().
     void awaitingRemovalChanged(const QList<qint64> &ids);
+    // The refused contacts held back from the coming cycles, after every cycle.
+    void refusalsChanged(const QList<RefusedContact> &refused);
     void cycleFinished();
 
 private:

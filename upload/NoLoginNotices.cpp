@@ -14,27 +14,41 @@ QString contactsWait(const ContactStore::Waiting &waiting)
 // login with a hash serves them.
 QString reason(const QString &callsign, const QList<ProfileStore::Login> &profiles)
 {
-    const ProfileStore::Login *otherCase = nullptr;
-    for (const ProfileStore::Login &profile : profiles) {
-        if (profile.callsign == callsign) {
-            if (!profile.hash.isEmpty())
-                return {};
-            return QStringLiteral("the live server refused the login of %1. Log in again with Profiles → Add "
-                                  "login.")
-                .arg(callsign);
-        }
-        if (!otherCase && profile.callsign.compare(callsign, Qt::CaseInsensitive) == 0)
-            otherCase = &profile;
-    }
-    if (otherCase)
+    const NoLoginNotices::LoginState state = NoLoginNotices::loginState(callsign, profiles);
+    switch (state.kind) {
+    case NoLoginNotices::LoginState::Served:
+        return {};
+    case NoLoginNotices::LoginState::Refused:
+        return QStringLiteral("the live server refused the login of %1. Log in again with Profiles → Add "
+                              "login.")
+            .arg(callsign);
+    case NoLoginNotices::LoginState::OtherCase:
         return QStringLiteral(
                    "the login %1 differs in letter case. Set the own callsign in the logging program "
                    "to %1.")
-            .arg(otherCase->callsign);
+            .arg(state.login);
+    case NoLoginNotices::LoginState::NoLogin:
+        break;
+    }
     return QStringLiteral("no login for this callsign. Add one with Profiles → Add login.");
 }
 
 } // namespace
+
+NoLoginNotices::LoginState NoLoginNotices::loginState(const QString &callsign,
+                                                      const QList<ProfileStore::Login> &profiles)
+{
+    const ProfileStore::Login *otherCase = nullptr;
+    for (const ProfileStore::Login &profile : profiles) {
+        if (profile.callsign == callsign)
+            return {profile.hash.isEmpty() ? LoginState::Refused : LoginState::Served, {}};
+        if (!otherCase && profile.callsign.compare(callsign, Qt::CaseInsensitive) == 0)
+            otherCase = &profile;
+    }
+    if (otherCase)
+        return {LoginState::OtherCase, otherCase->callsign};
+    return {LoginState::NoLogin, {}};
+}
 
 QStringList NoLoginNotices::lines(const QList<ContactStore::Waiting> &waiting,
                                   const QList<ProfileStore::Login> &profiles, qint64 nowMs)

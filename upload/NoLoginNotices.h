@@ -12,6 +12,14 @@
 class NoLoginNotices
 {
 public:
+    // Whether a login serves the contacts of an own callsign, and why not.
+    struct LoginState
+    {
+        enum Kind { Served, NoLogin, Refused, OtherCase } kind = Served;
+        QString login; // OtherCase: the login's callsign as stored
+    };
+    static LoginState loginState(const QString &callsign, const QList<ProfileStore::Login> &profiles);
+
     static constexpr qint64 RepeatAfterMs = 30 * 60 * 1000;
 
     // `waiting`: the stored contacts per own callsign; `profiles`: every

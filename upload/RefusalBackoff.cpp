@@ -14,10 +14,20 @@ qsizetype RefusalBackoff::heldCount(qint64 nowMs) const
                          [nowMs](const Hold &hold) { return nowMs < hold.untilMs; });
 }
 
-void RefusalBackoff::refused(qint64 id, qint64 nowMs)
+void RefusalBackoff::refused(qint64 id, qint64 nowMs, const QString &code, const QString &message)
 {
     const auto earlier = m_held.constFind(id);
     const qint64 delayMs =
         earlier == m_held.cend() ? FirstDelayMs : std::min(earlier->delayMs * 2, MaxDelayMs);
-    m_held.insert(id, {delayMs, nowMs + delayMs});
+    m_held.insert(id, {delayMs, nowMs + delayMs, code, message});
+}
+
+QList<RefusalBackoff::Refusal> RefusalBackoff::held(qint64 nowMs) const
+{
+    QList<Refusal> refusals;
+    for (auto hold = m_held.cbegin(); hold != m_held.cend(); ++hold) {
+        if (nowMs < hold->untilMs)
+            refusals.append({hold.key(), hold->code, hold->message, hold->untilMs});
+    }
+    return refusals;
 }

@@ -69,7 +69,25 @@ void UploadWorker::runCycle(const LiveServerOptions &options)
     db.close();
     reportAwaitingRemoval();
     Q_EMIT awaitingRemovalChanged(m_awaitingRemoval.ids());
+    publishRefusals();
     Q_EMIT cycleFinished();
+}
+
+void UploadWorker::offerAgainNow(const QList<qint64> &ids)
+{
+    for (const qint64 id : ids)
+        m_refusals.forget(id);
+    publishRefusals();
+}
+
+void UploadWorker::publishRefusals()
+{
+    const qint64 nowMs = m_clock();
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<RefusedContact> refused;
+    for (const RefusalBackoff::Refusal &hold : m_refusals.held(nowMs))
+        refused.append({hold.id, hold.code, hold.message, now.addMSecs(hold.untilMs - nowMs)});
+    Q_EMIT refusalsChanged(refused);
 }
 
 bool UploadWorker::serveProfile(Database &db, LiveProtocol &protocol, const LiveServerOptions &options,
@@ -150,7 +168,7 @@ void UploadWorker::sendContacts(Database &db, LiveProtocol &protocol, const Live
             LiveSocket::drop(*m_socket);
             return;
         } else {
-            m_refusals.refused(stored.id, m_clock());
+            m_refusals.refused(stored.id, m_clock(), outcome.code, outcome.message);
             Q_EMIT statusLine(QStringLiteral("Server rejected QSO: ") + outcome.code + QStringLiteral(" - ") +
                               outcome.message);
         }

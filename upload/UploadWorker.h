@@ -36,6 +36,9 @@ public:
     void requestStop() { m_stop.request(); }
     // On the worker's thread, between cycles.
     void setClock(UploadClock clock) { m_clock = std::move(clock); }
+    // On the worker's thread, between cycles: these refused contacts leave
+    // their delay and go in the next cycle.
+    void offerAgainNow(const QList<qint64> &ids);
 
 Q_SIGNALS:
     void statusLine(const QString &line);
@@ -43,6 +46,8 @@ Q_SIGNALS:
     void contactConfirmed();
     // The ids of the acknowledged contacts whose delete waits; after every cycle.
     void awaitingRemovalChanged(const QList<qint64> &ids);
+    // The refused contacts held back now; after each cycle and each offerAgainNow().
+    void refusalsChanged(const QList<RefusedContact> &refused);
     void cycleFinished();
 
 private:
@@ -63,6 +68,7 @@ private:
     void removeDelivered(Database &db, const StoredContact &stored);
     void retryRemovals(Database &db);
     void reportAwaitingRemoval();
+    void publishRefusals();
 
     QString m_databasePath;
     QString m_version;

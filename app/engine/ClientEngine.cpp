@@ -4,6 +4,7 @@
 #include "store/ConfigStore.h"
 #include "store/ContactStore.h"
 #include "store/DatabaseStartUp.h"
+#include "store/ProfileStore.h"
 
 #include <QDir>
 
@@ -19,13 +20,28 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
     , m_uploader(databasePath, m_caption, [this] { return devMode(); })
     , m_intake(databasePath, m_log, m_bolDevMode)
 {
-    connect(&m_intake, &Intake::datagramBuffered, this, [this] { setReceivingLamp(Lamp::Received); });
+    connect(&m_intake, &Intake::datagramBuffered, this, [this] {
+        setReceivingLamp(Lamp::Received);
+        m_receivedChanged = true;
+        Q_EMIT reasonsChanged();
+    });
     m_tmrSendLog.setInterval(UploadIntervalMs);
     connect(&m_tmrSendLog, &QTimer::timeout, this, &ClientEngine::tmrSendLogTimer);
     connect(&m_uploader, &LiveUploader::statusLine, this, &ClientEngine::StatusMsg);
     connect(&m_uploader, &LiveUploader::transmittingLamp, this, &ClientEngine::setTransmittingLamp);
-    connect(&m_uploader, &LiveUploader::contactConfirmed, this,
-            [this] { m_waiting.lastConfirmed = QDateTime::currentDateTime(); });
+    connect(&m_uploader, &LiveUploader::contactConfirmed, this, [this] {
+        m_waiting.lastConfirmed = QDateTime::currentDateTime();
+        m_confirmedSinceCount = true;
+    });
+    connect(&m_uploader, &LiveUploader::refusalsChanged, this, [this](const QList<RefusedContact> &refused) {
+        m_reasons.refused.clear();
+        for (const RefusedContact &contact : refused)
+            m_reasons.refused.insert(contact.id, contact);
+        Q_EMIT reasonsChanged();
+    });
+    connect(&m_uploader, &LiveUploader::awaitingRemovalChanged, this, [this](const QList<qint64> &ids) {
+        setDelivered(QSet<qint64>(ids.cbegin(), ids.cend()));
+    });
     connect(&m_uploader, &LiveUploader::cycleFinished, this, &ClientEngine::refreshWaiting);
     connect(&m_intake, &Intake::passEnded, this, &ClientEngine::refreshWaiting);
     m_failureClock.start();
@@ -71,6 +87,7 @@ bool ClientEngine::doBindingUDP(QString *error)
         if (!m_intake.listen(quint16(port), &reason))
             failure = QStringLiteral("UDP bind failed: port %1: %2").arg(port).arg(reason);
     }
+    m_notices.bindResult(failure);
     if (failure.isEmpty())
         return true;
     StatusMsg(failure);
@@ -108,13 +125,15 @@ void ClientEngine::setTransmittingLamp(Lamp::State state)
     Q_EMIT transmittingLampChanged(state);
 }
 
-// A count that fails (the file busy beyond the time-out) keeps the last one.
+// A count that fails (the file busy beyond the time-out) keeps the last one,
+// and the last logins.
 void ClientEngine::refreshWaiting()
 {
     if (!m_db.isOpen())
         return;
     try {
         m_waiting.contacts = ContactStore::waitingCount(m_db);
+        m_reasons.profiles = ProfileStore::profiles(m_db);
         m_failureLines.cleared(WaitingCountKey);
     } catch (const DatabaseError &error) {
         const QString line = QStringLiteral("Could not count the waiting contacts (%1); the last count stays")
@@ -123,7 +142,40 @@ void ClientEngine::refreshWaiting()
                 m_failureLines.failed(WaitingCountKey, line, m_failureClock.elapsed()))
             StatusMsg(*written);
     }
+    m_receivedChanged = true;
+    QStringList refusedLogins;
+    for (const ProfileStore::Login &profile : std::as_const(m_reasons.profiles)) {
+        if (profile.hash.isEmpty())
+            refusedLogins.append(profile.callsign);
+    }
+    m_notices.loginsRefused(refusedLogins);
+    m_notices.waiting(m_waiting.contacts, std::exchange(m_confirmedSinceCount, false));
     Q_EMIT waitingChanged(m_waiting);
+    Q_EMIT reasonsChanged();
+}
+
+const WaitingReasons &ClientEngine::waitingReasons()
+{
+    if (std::exchange(m_receivedChanged, false))
+        m_reasons.received = m_intake.inboundBuffer();
+    return m_reasons;
+}
+
+void ClientEngine::setDelivered(const QSet<qint64> &ids)
+{
+    m_reasons.delivered = ids;
+    Q_EMIT reasonsChanged();
+}
+
+void ClientEngine::offerAgainNow(const QList<qint64> &ids)
+{
+    m_uploader.offerAgainNow(ids);
+}
+
+void ClientEngine::deleteContacts(const QList<qint64> &ids)
+{
+    ContactStore::removeIds(m_db, ids);
+    refreshWaiting();
 }
 
 void ClientEngine::tmrSendLogTimer()

@@ -2,6 +2,8 @@
 // The client apart from its widgets, made by main.cpp: the main thread's database
 // connection, the activity log, intake, upload, developer mode, lamps and waiting count.
 
+#include "app/engine/TroubleNotices.h"
+#include "app/engine/WaitingReasons.h"
 #include "app/engine/WaitingStatus.h"
 #include "base/ActivityLog.h"
 #include "base/FailureLines.h"
@@ -62,6 +64,21 @@ public:
     const WaitingStatus &waitingStatus() const { return m_waiting; }
     void refreshWaiting();
 
+    // Why each contact waits: the logins (read with each count), the upload's
+    // refusals (after each cycle), the received texts not yet stored (with
+    // each datagram and count) and the delivered contacts not yet removed.
+    // The received texts are taken from the inbound buffer here, when asked,
+    // rather than at every datagram of a burst.
+    const WaitingReasons &waitingReasons();
+    void setDelivered(const QSet<qint64> &ids);
+    // Refused contacts of these ids go in the next upload cycle.
+    void offerAgainNow(const QList<qint64> &ids);
+    // Deletes these stored contacts; a DatabaseError leaves this call.
+    void deleteContacts(const QList<qint64> &ids);
+
+    // The troubles a hidden window must show as notices.
+    TroubleNotices &troubleNotices() { return m_notices; }
+
     // Ends the work in order: the listener stops, buffered datagrams are
     // stored, running workers finish and are awaited, the database closes.
     // Safe to call more than once.
@@ -71,6 +88,8 @@ Q_SIGNALS:
     void receivingLampChanged(Lamp::State state);
     void transmittingLampChanged(Lamp::State state);
     void waitingChanged(const WaitingStatus &status);
+    // waitingReasons() changed.
+    void reasonsChanged();
 
 private:
     void tmrSendLogTimer();
@@ -88,5 +107,9 @@ private:
     WaitingStatus m_waiting;
     FailureLines m_failureLines;
     QElapsedTimer m_failureClock;
+    WaitingReasons m_reasons;
+    TroubleNotices m_notices;
+    bool m_confirmedSinceCount = false;
+    bool m_receivedChanged = false;
     bool m_shutDown = false;
 };

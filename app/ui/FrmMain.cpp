@@ -6,6 +6,7 @@
 #include "app/ui/Confirmation.h"
 #include "app/ui/GuiFunctions.h"
 #include "app/ui/StatusLamp.h"
+#include "app/ui/WaitingContactsWindow.h"
 #include "app/ui/WindowPlacement.h"
 #include "base/ErrorReport.h"
 
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -82,10 +84,15 @@ void TfrmMain::FormCreate()
     QFont waitingFont = m_lblWaiting->font();
     waitingFont.setPixelSize(11);
     m_lblWaiting->setFont(waitingFont);
+    m_lblWaiting->setCursor(Qt::PointingHandCursor);
+    m_lblWaiting->setToolTip(QStringLiteral("Show the waiting contacts"));
+    m_lblWaiting->installEventFilter(this);
     statusLayout->addWidget(m_lblWaiting);
-    crcTransmiting = new StatusLamp(QStringLiteral("TCP (outbound)"), m_engine.transmittingLamp(), pnlStatus);
+    crcTransmiting = new StatusLamp(QStringLiteral("TCP (outbound)"), QStringLiteral("connected"),
+                                    m_engine.transmittingLamp(), pnlStatus);
     crcTransmiting->setObjectName(QStringLiteral("crcTransmiting"));
-    crcReceiving = new StatusLamp(QStringLiteral("UDP (inbound)"), m_engine.receivingLamp(), pnlStatus);
+    crcReceiving = new StatusLamp(QStringLiteral("UDP (inbound)"), QStringLiteral("idle"),
+                                  m_engine.receivingLamp(), pnlStatus);
     crcReceiving->setObjectName(QStringLiteral("crcReceiving"));
     statusLayout->addWidget(crcTransmiting);
     statusLayout->addWidget(crcReceiving);
@@ -96,12 +103,15 @@ void TfrmMain::FormCreate()
     auto *menu = menuBar();
     menu->addAction(QStringLiteral("&Profiles"), this, &TfrmMain::menuProfilesClick);
     menu->addAction(QStringLiteral("&Settings"), this, &TfrmMain::menuSettingsClick);
+    menu->addAction(QStringLiteral("&Contacts"), this, &TfrmMain::menuContactsClick)
+        ->setObjectName(QStringLiteral("menuContacts"));
     menu->addAction(QStringLiteral("&Exit"), this, &TfrmMain::MenuItem2Click);
 
     connect(&m_engine.log(), &ActivityLog::lineAdded, Memo1, &ActivityLogView::addLine);
     connect(&m_engine, &ClientEngine::receivingLampChanged, crcReceiving, &StatusLamp::setState);
     connect(&m_engine, &ClientEngine::transmittingLampChanged, crcTransmiting, &StatusLamp::setState);
     connect(&m_engine, &ClientEngine::waitingChanged, this, &TfrmMain::showWaiting);
+    connect(&m_engine.troubleNotices(), &TroubleNotices::notice, this, &TfrmMain::showNotice);
 
     // The caption is the application's title too; it is not made the display
     // name, which the desktop would append to every dialog's caption.
@@ -137,7 +147,34 @@ void TfrmMain::ShowTrayIcon()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             showFromTray();
     });
+    connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, &TfrmMain::showFromTray);
     m_trayIcon->show();
+}
+
+void TfrmMain::showNotice(const QString &title, const QString &message)
+{
+    if (!m_trayIcon || QApplication::activeWindow())
+        return;
+    m_trayIcon->showMessage(title, message, QSystemTrayIcon::Warning, NoticeShownMs);
+}
+
+void TfrmMain::menuContactsClick()
+{
+    if (!m_waitingContacts)
+        m_waitingContacts = new WaitingContactsWindow(m_engine, this);
+    m_waitingContacts->show();
+    m_waitingContacts->raise();
+    m_waitingContacts->activateWindow();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lblWaiting && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        menuContactsClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::showFromTray()

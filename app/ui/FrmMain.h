@@ -9,6 +9,7 @@ class ClientEngine;
 class QLabel;
 class QSystemTrayIcon;
 class StatusLamp;
+class WaitingContactsWindow;
 
 class TfrmMain : public QMainWindow
 {
@@ -17,6 +18,8 @@ class TfrmMain : public QMainWindow
 public:
     static inline const QString WindowsRunSwitch = QStringLiteral("/WINDOWSRUN");
     static constexpr int MaxLogLines = 20000;
+    // How long a trouble notice stays up, unless clicked.
+    static constexpr int NoticeShownMs = 15000;
 
     explicit TfrmMain(ClientEngine &engine, QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -34,6 +37,9 @@ public:
     void MenuItem2Click();
     void menuProfilesClick();
     void menuSettingsClick();
+    // Shows the "Waiting contacts" window (the Contacts menu item and a click
+    // on the waiting count).
+    void menuContactsClick();
 
     // Set by the dialogs layer: shows a dialog modally.
     void setProfilesDialogOpener(std::function<void()> opener);
@@ -52,6 +58,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -64,6 +71,8 @@ private:
     void runModal(const std::function<void()> &opener);
     void applyAlwaysOnTop(bool onTop);
     void showWaiting();
+    // A trouble notice from the tray, unless one of our windows is active.
+    void showNotice(const QString &title, const QString &message);
 
     ClientEngine &m_engine;
     ActivityLogView *Memo1 = nullptr;
@@ -71,6 +80,7 @@ private:
     StatusLamp *crcTransmiting = nullptr;
     QLabel *m_lblWaiting = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    WaitingContactsWindow *m_waitingContacts = nullptr;
     std::function<void()> m_openProfiles;
     std::function<void()> m_openSettings;
     bool m_placing = false;

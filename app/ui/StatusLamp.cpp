@@ -2,12 +2,39 @@
 
 #include <QPainter>
 
-StatusLamp::StatusLamp(const QString &hint, Lamp::State state, QWidget *parent)
+StatusLamp::StatusLamp(const QString &hint, const QString &okWords, Lamp::State state, QWidget *parent)
     : QWidget(parent)
+    , m_hint(hint)
+    , m_okWords(okWords)
     , m_state(state)
 {
     setFixedSize(15, 13);
-    setToolTip(hint);
+    describe();
+}
+
+QString StatusLamp::stateWords(Lamp::State state) const
+{
+    switch (state) {
+    case Lamp::Idle:
+        return QStringLiteral("idle");
+    case Lamp::Received:
+        return QStringLiteral("contact received");
+    case Lamp::Ok:
+        return m_okWords;
+    case Lamp::Disconnected:
+        return QStringLiteral("no connection to the live server");
+    case Lamp::LoginRefused:
+        return QStringLiteral("login refused");
+    }
+    return {};
+}
+
+void StatusLamp::describe()
+{
+    const QString text = m_hint + QLatin1Char('\n') + stateWords(m_state);
+    setToolTip(text);
+    setAccessibleName(text);
+    setAccessibleDescription(text);
 }
 
 QColor StatusLamp::colourOf(Lamp::State state)
@@ -32,6 +59,7 @@ void StatusLamp::setState(Lamp::State state)
     if (m_state == state)
         return;
     m_state = state;
+    describe();
     update();
 }
 

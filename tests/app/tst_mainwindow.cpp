@@ -69,8 +69,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Corvela Client v3.2"));
         QCOMPARE(receivingLamp()->state(), Lamp::Idle);
         QCOMPARE(transmittingLamp()->state(), Lamp::Idle);
-        QCOMPARE(receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)"));
-        QCOMPARE(transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)"));
+        QCOMPARE(receivingLamp()->toolTip(), QStringLiteral("UDP (inbound)\nidle"));
+        QCOMPARE(transmittingLamp()->toolTip(), QStringLiteral("TCP (outbound)\nidle"));
         QVERIFY(logView()->isReadOnly());
         QCOMPARE(logView()->focusPolicy(), Qt::NoFocus);
 

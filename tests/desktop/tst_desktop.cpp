@@ -1,19 +1,34 @@
 // The client on a desktop with a window manager and a tray, driven by real X
-// input (xdotool): the quit path, the tray icon, captions and dialog keys.
+// input (xdotool): the quit path, the tray icon, captions and dialog keys, the
+// waiting contacts window, trouble notices from the tray and the lamps' words.
 // Runs under run-on-desktop.sh, which provides the X server and the window manager.
 
 #include "app/engine/ClientEngine.h"
+#include "app/ui/Confirmation.h"
 #include "app/ui/FrmMain.h"
+#include "app/ui/StatusLamp.h"
+#include "app/ui/WaitingContactsWindow.h"
 #include "store/ConfigStore.h"
+#include "store/ContactStore.h"
+#include "store/DatabaseStartUp.h"
+#include "store/ProfileStore.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
+#include "upload/FakeLiveServer.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QUdpSocket>
 
 using TestSupport::ClientProcess;
 
@@ -115,6 +130,48 @@ WId dockedTrayIcon()
             return widget->winId();
     }
     return 0;
+}
+
+// The notices the tray shows now: its message balloons on the screen.
+QList<QWidget *> visibleNotices()
+{
+    QList<QWidget *> notices;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QBalloonTip") == 0 && widget->isVisible())
+            notices.append(widget);
+    }
+    return notices;
+}
+
+// The pointer to `point` of `widget`, on the screen.
+void moveTo(QWidget *widget, const QPoint &point)
+{
+    const QPoint onScreen = widget->mapToGlobal(point);
+    xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()), QString::number(onScreen.y())});
+}
+
+// A real click at `point` of `widget`.
+void clickAt(QWidget *widget, const QPoint &point)
+{
+    moveTo(widget, point);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A data.db at the current schema with `count` contacts of K1ABC.
+void seedDatabase(const QString &path, int count)
+{
+    Database db;
+    DatabaseStartUp::run(db, path, [](const QString &) {});
+    ContactStore::Inserter inserter(db);
+    ContactRecord record;
+    record.from = QStringLiteral("K1ABC");
+    record.datetime = QStringLiteral("2026-10-07 08:48:27");
+    record.frequency = QStringLiteral("14025");
+    record.mode = QStringLiteral("CW");
+    for (int i = 1; i <= count; ++i) {
+        record.to = QStringLiteral("W%1").arg(i);
+        inserter.insert(record);
+    }
 }
 
 void clickTrayIcon(WId icon, int clicks)
@@ -298,6 +355,100 @@ private Q_SLOTS:
         clickTrayIcon(dockedTrayIcon(), 1);
         QTRY_VERIFY(frmMain.isVisible());
         QTRY_VERIFY(frmMain.isActiveWindow());
+        engine.shutdown();
+    }
+
+    // A click on the waiting count and the Contacts menu item (Alt+C) open
+    // "Waiting contacts" with its rows; Ctrl+A selects all, Delete asks and
+    // deletes; Escape closes.
+    void waitingContactsFromTheMenuAndTheStatusBar()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("contacts.db"));
+        seedDatabase(path, 7);
+        ClientEngine engine(path);
+        engine.log().setEchoToStdout(false);
+        TfrmMain frmMain(engine);
+        frmMain.startUp(QString());
+        QVERIFY(QTest::qWaitForWindowActive(&frmMain));
+
+        auto *count = frmMain.findChild<QLabel *>(QStringLiteral("lblWaiting"));
+        QTRY_VERIFY(count->text().startsWith(QStringLiteral("7 contacts waiting")));
+        clickAt(count, count->rect().center());
+        QVERIFY2(waitForActiveWindow(QStringLiteral("Waiting contacts")), qPrintable(activeWindowName()));
+        auto *contacts = frmMain.findChild<WaitingContactsWindow *>(QStringLiteral("WaitingContactsWindow"));
+        QVERIFY(contacts);
+        auto *table = contacts->findChild<QTableView *>(QStringLiteral("contactsTable"));
+        QCOMPARE(table->model()->rowCount(), 7);
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("W7"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY(!contacts->isVisible());
+
+        QVERIFY(activateAndType(QString::number(frmMain.winId()), QStringLiteral("alt+c")));
+        QVERIFY2(waitForActiveWindow(QStringLiteral("Waiting contacts")), qPrintable(activeWindowName()));
+        QCOMPARE(table->model()->rowCount(), 7);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        QTRY_COMPARE(table->selectionModel()->selectedRows().size(), 7);
+        Confirmation::setNextAnswer(QMessageBox::Yes);
+        xdotool({QStringLiteral("key"), QStringLiteral("Delete")});
+        QTRY_COMPARE(table->model()->rowCount(), 0);
+        QCOMPARE(engine.waitingStatus().contacts, 0);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY(!contacts->isVisible());
+        engine.shutdown();
+    }
+
+    // A login the live server refuses, the window in the tray: one notice over
+    // several cycles, and a click on it shows the window. The outbound lamp's
+    // tooltip says it in words. With the window active, no notice.
+    void refusedLoginWithTheWindowHiddenShowsOneNotice()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("refused.db"));
+        seedDatabase(path, 2);
+        {
+            Database db;
+            db.open(path);
+            ProfileStore::storeLogin(db, QStringLiteral("K1ABC"), QStringLiteral("H1"));
+        }
+        FakeLiveServer server;
+        server.setScript([](const FakeLiveServer::Request &) {
+            return FakeLiveServer::Answer{
+                "{\"type\":\"error\",\"code\":\"AUTH_FAILED\",\"message\":\"Bad hash\"}\n"};
+        });
+        ClientEngine engine(path);
+        engine.log().setEchoToStdout(false);
+        LiveServerOptions options;
+        options.host = QStringLiteral("127.0.0.1");
+        options.port = options.devModePort = server.port();
+        options.contactPauseMs = 0;
+        engine.uploader().setOptions(options);
+        TfrmMain frmMain(engine);
+        frmMain.startUp(TfrmMain::WindowsRunSwitch);
+        QVERIFY(!frmMain.isVisible());
+        QTRY_VERIFY(dockedTrayIcon() != 0);
+
+        QSignalSpy cycles(&engine.uploader(), &LiveUploader::cycleFinished);
+        engine.setUploadInterval(50);
+        QTRY_VERIFY(cycles.size() >= 3);
+        QCOMPARE(server.requestsOfType(QStringLiteral("login")).size(), 1);
+        QTRY_COMPARE(visibleNotices().size(), 1);
+        QTest::qWait(500);
+        QCOMPARE(visibleNotices().size(), 1);
+
+        QWidget *notice = visibleNotices().first();
+        clickAt(notice, QPoint(notice->width() / 2, notice->height() / 2));
+        QTRY_VERIFY(frmMain.isVisible());
+        QTRY_VERIFY(visibleNotices().isEmpty());
+
+        auto *outbound = frmMain.findChild<StatusLamp *>(QStringLiteral("crcTransmiting"));
+        QTRY_VERIFY(QTest::qWaitForWindowActive(&frmMain));
+        moveTo(&frmMain, QPoint(10, 10)); // away from the lamp first
+        moveTo(outbound, outbound->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("TCP (outbound)\nlogin refused"));
+
+        engine.troubleNotices().bindResult(QStringLiteral("UDP bind failed: port 1: test"));
+        QTest::qWait(500);
+        QVERIFY(visibleNotices().isEmpty());
         engine.shutdown();
     }
 

@@ -100,3 +100,28 @@ echo "wrote $out/login-link-live.png"
 xdotool key Escape
 sleep 0.5
 xdotool key Escape
+
+# Contacts that wait for other reasons: a callsign without a login, and the
+# login's callsign in other letters; then the contacts window.
+send --call UA9XX --band 20m --mode CW --snt 599 --rcv 599
+"$bin/corvela-send" --format xml --mycall DL1XYZ --call OH2BH --band 40m --mode CW --snt 599 --rcv 599 >/dev/null
+"$bin/corvela-send" --format xml --mycall k1abc --call G4ABC --band 15m --mode SSB --snt 59 --rcv 59 >/dev/null
+expect_line "$scratch/client.log" 'contact of DL1XYZ waits'
+expect_line "$scratch/client.log" 'contact of k1abc waits'
+xdotool windowactivate --sync "$window" key alt+c
+grab "Waiting contacts" waiting-contacts.png
+xdotool key Escape
+sleep 0.5
+# The window in the tray, then the live server refuses the stored login: the
+# tray's notice.
+xdotool windowactivate --sync "$window" key alt+F4
+sqlite3 "$scratch/client/data.db" "UPDATE [profiles] SET [hash]='expired'"
+expect_line "$scratch/client.log" 'Login JSON failed (K1ABC): AUTH_FAILED'
+sleep 1 # the notice's first paint
+notice=""
+for candidate in $(xdotool search --onlyvisible --pid "$client_pid" --name '.*' 2>/dev/null); do
+  width="$(xdotool getwindowgeometry "$candidate" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
+  if [ "${width:-0}" -gt 200 ]; then notice="$candidate"; fi
+done
+import -window "${notice:?no notice window}" "$out/notice-login-refused.png"
+echo "wrote $out/notice-login-refused.png"
