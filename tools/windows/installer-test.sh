@@ -7,7 +7,8 @@
 # uninstall) while it runs is refused with a non-zero exit code, installing over
 # an earlier version keeps data.db, the silent uninstall leaves only data.db, /D=
 # installs elsewhere, and the zip unpacked into a folder with a space and
-# non-ASCII letters runs with data.db beside Tarnel.exe. Every step has a
+# non-ASCII letters runs with data.db beside Tarnel.exe (and a setup meanwhile
+# is refused too). Every step has a
 # deadline. Needs build/ with corvela-send; binds the client's fixed ports: run
 # it under `flock /tmp/corvela-ports.lock`.
 set -euo pipefail
@@ -201,7 +202,12 @@ unzip -q "$zip" -d "${portable%/*}"
 start_client portable "$portable/Tarnel.exe"
 send_contact N0ZIP K2ABC
 wait_until 30 contacts_in "$portable/data.db" N0ZIP 1 || fail "no contact in data.db beside the portable Tarnel.exe"
+# A client running anywhere (here none of the setup's files is in use) refuses the setup.
+run setup-beside-portable 120 "$setup" /S
+[ "$status" != 0 ] || fail "a silent setup while the portable client runs ended with 0"
+[ ! -e "$install" ] || fail "a refused setup installed files"
+setup_status=$status
 end_session
 [ "$data_sum" = "$(md5sum <"$data")" ] || fail "the portable client changed %LOCALAPPDATA%\\Tarnel\\data.db"
-pass "the portable client in \"${portable#$work/}\" stored a contact in data.db beside itself"
+pass "the portable client in \"${portable#$work/}\" stored a contact in data.db beside itself; a setup meanwhile was refused ($setup_status)"
 echo "FIGURES: setup $(stat -c %s "$setup") bytes, zip $(stat -c %s "$zip") bytes, install $install_ms ms, uninstall $uninstall_ms ms"
