@@ -188,11 +188,15 @@ run other-setup 120 "$setup" /S "${words[@]}"
 [ "$status" = 0 ] && [ -f "$other/Tarnel.exe" ] || fail "/D= install: status $status, no $other/Tarnel.exe"
 expect_value "$uninstall_key" InstallLocation "$other_win"
 [ ! -e "$install" ] || fail "/D= also installed into the default folder"
+# A Run value of another copy (a portable one) is not this uninstaller's.
+portable_run='"C:\Radio\Corvela Client\Tarnel.exe" /WINDOWSRUN'
+timeout 30 wine reg add "$run_key" /v Tarnel /d "$portable_run" /f >/dev/null 2>&1
 run other-uninstall 60 "$other/Uninstall.exe" /S
 wait_until 60 reg_key_gone "$uninstall_key" || fail "the /D= Uninstall entry is still there"
 timeout 60 wineserver -w || true
 [ ! -e "$other" ] || fail "left after the /D= uninstall: $(find "$other" | tr '\n' ' ')"
-pass "/D= installs into $other_win, and its uninstall removes it"
+expect_value "$run_key" Tarnel "$portable_run"
+pass "/D= installs into $other_win; its uninstall removes it and keeps another copy's Run value"
 
 # The portable zip in a folder with a space and non-ASCII letters keeps
 # data.db beside Tarnel.exe.
