@@ -29,27 +29,11 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT # a deadline from outside still cleans up
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out "$work"/*.err; do echo "--- $f"; cat "$f"; done >&2
-  exit 1
-}
-pass() { echo "PASS ($SECONDS s): $*"; }
-# wait_exit SECONDS PID: sets `status` to the exit code of a background job,
-# or to 124 when it has not ended within SECONDS (its own `timeout` ends it).
-wait_exit() {
-  status=124
-  wait_until "$1" eval "! kill -0 $2 2>/dev/null" || return 0
-  status=0
-  wait "$2" || status=$?
-}
+source tools/windows/test-steps.sh
 # A Windows program with a deadline; its output goes to $work/NAME.out/.err.
 run() { local name=$1 seconds=$2; shift 2; timeout -k 5 "$seconds" "$@" >"$work/$name.out" 2>"$work/$name.err"; }
 start_client() { CORVELA_LIVE_HOST=127.0.0.1 run "$1" 300 wine "$app/Tarnel.exe" & }
-sql() { timeout 30 sqlite3 -cmd '.timeout 5000' "$1" "$2"; }
-udp_bound() { grep -qi ':2F1C ' /proc/net/udp; } # port 12060
 logs_with() { [ "$(sql "$app/data.db" "SELECT COUNT(*) FROM logs WHERE [from]='$1'" 2>/dev/null)" = "$2" ]; }
-send_contact() { timeout 30 "$linux/corvela-send" --format xml --band 20m --mode CW --mycall "$1" --call "$2" >/dev/null; }
 probe() { timeout -k 5 60 wine "$app/window_probe.exe" "$@"; }
 
 # The application folder as a user gets it, with the probe beside it.

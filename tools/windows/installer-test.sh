@@ -30,12 +30,7 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT # a deadline from outside still cleans up
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done >&2
-  exit 1
-}
-pass() { echo "PASS ($SECONDS s): $*"; }
+source tools/windows/test-steps.sh
 now_ms() { date +%s%3N; }
 # A Windows program with a deadline, its output in $work/NAME.out/.err; sets
 # `status` to its exit code.
@@ -44,14 +39,6 @@ run() {
   shift 2
   status=0
   timeout -k 5 "$seconds" wine "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
-}
-# wait_exit SECONDS PID: sets `status` to the exit code of a background job,
-# or to 124 when it has not ended within SECONDS.
-wait_exit() {
-  status=124
-  wait_until "$1" eval "! kill -0 $2 2>/dev/null" || return 0
-  status=0
-  wait "$2" || status=$?
 }
 start_client() { # NAME EXE: the client in the background, pid in client_pid
   CORVELA_LIVE_HOST=127.0.0.1 timeout -k 5 300 wine "$2" >"$work/$1.out" 2>"$work/$1.err" &
@@ -64,10 +51,7 @@ end_session() { # the end of the Windows session ends the client with 0
   [ "$status" = 0 ] || fail "the client ended with $status at the end of the session"
   client_pid=""
 }
-udp_bound() { grep -qi ':2F1C ' /proc/net/udp; } # port 12060
-sql() { timeout 30 sqlite3 -cmd '.timeout 5000' "$1" "$2"; }
 contacts_in() { [ "$(sql "$1" "SELECT COUNT(*) FROM logs WHERE [from]='$2'" 2>/dev/null)" = "$3" ]; }
-send_contact() { timeout 30 "$linux/corvela-send" --format xml --band 20m --mode CW --mycall "$1" --call "$2" >/dev/null; }
 # NSIS reads /D= and _?= to the end of its command line, unquoted; Wine quotes
 # an argument with a space, so such a folder goes as words (`words` holds them).
 split_words() { read -r -a words <<<"$1"; }
