@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Cross-builds Tarnel.exe for 64-bit Windows into build-win/, with every DLL and
-# plugin it needs beside it, and prints that folder as its last line.
-# The Qt for Windows comes from ../shared/windows/qt6-mingw64.tar.xz (or
-# $CORVELA_WINDOWS_QT_ARCHIVE), unpacked into build-win/. CORVELA_WINDOWS_TESTS=ON
-# also builds the Windows test programs.
+# Cross-builds Tarnel.exe for 64-bit Windows, with every DLL and plugin it
+# needs beside it, and prints the build folder as its last line:
+#   build-windows.sh [BUILD-DIR [CMAKE-ARGUMENT...]]
+# BUILD-DIR is build-win/ unless named; the CMake arguments come after the
+# defaults (the installer's build adds -DCORVELA_USER_DATA_FOLDER=ON). The Qt
+# for Windows comes from ../shared/windows/qt6-mingw64.tar.xz (or
+# $CORVELA_WINDOWS_QT_ARCHIVE), unpacked into the build folder: every build
+# folder beside build-win/ then compiles with the same relative paths, and
+# ccache (CCACHE_BASEDIR) serves the second one. CORVELA_WINDOWS_TESTS=ON also
+# builds the Windows test programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 root=$PWD
-build=$root/build-win
+build=$(realpath -m "${1:-build-win}")
+[ $# -gt 0 ] && shift
 archive=${CORVELA_WINDOWS_QT_ARCHIVE:-$root/../shared/windows/qt6-mingw64.tar.xz}
 [ -f "$archive" ] || archive=/work/shared/windows/qt6-mingw64.tar.xz
 
@@ -24,10 +31,9 @@ fi
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64-toolchain.cmake" \
+build_project "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64-toolchain.cmake" \
   -DCORVELA_WINDOWS_QT="$qt" -DCMAKE_BUILD_TYPE=Release -DCORVELA_WERROR=ON \
-  -DBUILD_TESTING="${CORVELA_WINDOWS_TESTS:-OFF}" "${launcher[@]}"
-cmake --build "$build" -j2
+  -DBUILD_TESTING="${CORVELA_WINDOWS_TESTS:-OFF}" "${launcher[@]}" "$@" >&2
 
 # The one list of run-time files (tools/windows/runtime-files.txt).
 while read -r entry; do

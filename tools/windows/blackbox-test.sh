@@ -10,6 +10,7 @@
 # under `flock /tmp/corvela-ports.lock`.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/lib.sh
 root=$PWD
 win=$root/build-win
 linux=$root/build
@@ -17,8 +18,8 @@ work=$(mktemp -d /tmp/corvela-wine.XXXXXX)
 app=$work/app
 server_pid=""
 
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+export WINEPREFIX=$work/prefix
+source tools/windows/wine-env.sh
 
 finish() {
   [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
@@ -28,65 +29,29 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT # a deadline from outside still cleans up
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out "$work"/*.err; do echo "--- $f"; cat "$f"; done >&2
-  exit 1
-}
-pass() { echo "PASS ($SECONDS s): $*"; }
-# wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
-# wait_exit SECONDS PID: sets `status` to the exit code of a background job,
-# or to 124 when it has not ended within SECONDS (its own `timeout` ends it).
-wait_exit() {
-  status=124
-  wait_for "$1" eval "! kill -0 $2 2>/dev/null" || return 0
-  status=0
-  wait "$2" || status=$?
-}
+source tools/windows/test-steps.sh
 # A Windows program with a deadline; its output goes to $work/NAME.out/.err.
 run() { local name=$1 seconds=$2; shift 2; timeout -k 5 "$seconds" "$@" >"$work/$name.out" 2>"$work/$name.err"; }
 start_client() { CORVELA_LIVE_HOST=127.0.0.1 run "$1" 300 wine "$app/Tarnel.exe" & }
-sql() { timeout 30 sqlite3 -cmd '.timeout 5000' "$1" "$2"; }
-udp_bound() { grep -qi ':2F1C ' /proc/net/udp; } # port 12060
 logs_with() { [ "$(sql "$app/data.db" "SELECT COUNT(*) FROM logs WHERE [from]='$1'" 2>/dev/null)" = "$2" ]; }
-send_contact() { timeout 30 "$linux/corvela-send" --format xml --band 20m --mode CW --mycall "$1" --call "$2" >/dev/null; }
 probe() { timeout -k 5 60 wine "$app/window_probe.exe" "$@"; }
 
-# The application folder as a user gets it: Tarnel.exe and the run-time files of
-# the one list, in the same layout as build-win/.
-mkdir -p "$app"
-cp "$win/Tarnel.exe" "$win/tests/windows/window_probe.exe" "$app/"
-while read -r entry; do
-  case $entry in '' | '#'*) continue ;; esac
-  file=${entry#*:}
-  case $file in
-    plugins/*) relative=$(basename "$(dirname "$file")")/$(basename "$file") ;;
-    *) relative=$(basename "$file") ;;
-  esac
-  mkdir -p "$(dirname "$app/$relative")"
-  cp "$win/$relative" "$app/$relative"
-done <tools/windows/runtime-files.txt
+# The application folder as a user gets it, with the probe beside it.
+bash tools/windows/app-folder.sh "$win" "$app"
+cp "$win/tests/windows/window_probe.exe" "$app/"
 
 timeout 120 bash tools/windows/wine-prefix.sh "$WINEPREFIX"
 
 "$linux/tools/corvela-localserver" --data-dir "$work/server" --account W1WIN:wine-password \
   >"$work/server.out" 2>&1 &
 server_pid=$!
-wait_for 30 grep -q '^Start the client with' "$work/server.out" || fail "the local server did not start"
+wait_for_line 30 "$work/server.out" 'Start the client with' || fail "the local server did not start"
 hash=$(sql "$work/server/localserver.db" "SELECT hash FROM accounts WHERE callsign='W1WIN'")
 
 # First start: the database, the UDP port, the taskbar.
 start_client first
 first=$!
-wait_for 60 udp_bound || fail "Tarnel.exe did not bind UDP 12060"
+wait_until 60 udp_bound || fail "Tarnel.exe did not bind UDP 12060"
 pass "Tarnel.exe started and bound UDP 12060"
 [ "$(sql "$app/data.db" 'SELECT number FROM version')" = 5 ] || fail "data.db is not at schema 5"
 pass "data.db beside Tarnel.exe at schema 5"
@@ -118,15 +83,15 @@ pass "session end stored the buffered contact and exited with 0"
 sql "$app/data.db" "INSERT INTO profiles (callsign, hash) VALUES ('W1WIN', '$hash'); UPDATE config SET AlwaysOnTop='Y'"
 start_client run
 client=$!
-wait_for 60 udp_bound || fail "the second run did not bind UDP 12060"
+wait_until 60 udp_bound || fail "the second run did not bind UDP 12060"
 probe taskbar topmost >"$work/taskbar.out" || fail "always on top: taskbar button or not on top"
 pass "always on top, still no taskbar button: $(cat "$work/taskbar.out")"
 send_contact W1WIN K1ABC
 server_has() { [ "$(sql "$work/server/localserver.db" "SELECT COUNT(*) FROM contacts WHERE [to]='K1ABC'" 2>/dev/null)" = 1 ]; }
-wait_for 60 server_has || fail "the contact did not reach the local server"
+wait_until 60 server_has || fail "the contact did not reach the local server"
 pass "contact from Linux stored and uploaded to the local server"
-wait_for 30 logs_with W1WIN 0 || fail "the uploaded contact was not deleted"
-wait_for 10 grep -q 'Contact confirmed! (W1WIN x K1ABC)' "$work/run.out" || fail "no confirmation line"
+wait_until 30 logs_with W1WIN 0 || fail "the uploaded contact was not deleted"
+wait_for_line 10 "$work/run.out" 'Contact confirmed! (W1WIN x K1ABC)' || fail "no confirmation line"
 pass "acknowledged contact deleted from data.db"
 timeout 60 wineboot -e >/dev/null 2>&1 || true
 wait_exit 30 $client
