@@ -39,9 +39,8 @@ ClientEngine::ClientEngine(const QString &databasePath, QObject *parent)
             m_reasons.refused.insert(contact.id, contact);
         Q_EMIT reasonsChanged();
     });
-    connect(&m_uploader, &LiveUploader::awaitingRemovalChanged, this, [this](const QList<qint64> &ids) {
-        setDelivered(QSet<qint64>(ids.cbegin(), ids.cend()));
-    });
+    connect(&m_uploader, &LiveUploader::awaitingRemovalChanged, this,
+            [this](const QList<qint64> &ids) { setDelivered(QSet<qint64>(ids.cbegin(), ids.cend())); });
     connect(&m_uploader, &LiveUploader::cycleFinished, this, &ClientEngine::refreshWaiting);
     connect(&m_intake, &Intake::passEnded, this, &ClientEngine::refreshWaiting);
     m_failureClock.start();
