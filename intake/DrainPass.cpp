@@ -7,13 +7,24 @@
 
 namespace {
 
-// The records' texts in the order they had in their entry.
-QString textOf(const QList<DecodedPart> &parts)
+QStringList textsOf(const QList<ReceivedStore::Entry> &entries)
 {
-    QString text;
-    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-        text += part->mapping.text;
-    return text;
+    QStringList texts;
+    texts.reserve(entries.size());
+    for (const ReceivedStore::Entry &entry : entries)
+        texts.append(entry.text);
+    return texts;
+}
+
+QStringList linesOf(const DecodedEntry &entry)
+{
+    QStringList lines;
+    for (const DecodedPart &part : entry.parts) {
+        lines += part.mapping.messages;
+        if (part.mapping.record)
+            lines.append(part.qsoLine);
+    }
+    return lines;
 }
 
 } // namespace
@@ -25,40 +36,58 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<b
 {}
 
 // Decoding runs on a second thread ahead of the store, which takes the
-// entries in the decoder's order and writes the lines as it stores them.
-DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
+// entries in the decoder's order. Each batch the decoder hands over is one
+// transaction, each entry a step of it that a failure undoes alone.
+DrainOutcome DrainPass::run(const QList<ReceivedStore::Entry> &entries) const
 {
     Database db;
-    LineGroups lines(m_log);                  // sends the last lines when the pass ends, also early
-    qsizetype unstored = tslLocalBuff.size(); // entries [0, unstored) wait
+    LineGroups lines(m_log);             // sends the last lines when the pass ends, also early
+    qsizetype unstored = entries.size(); // entries [0, unstored) wait
     try {
         db.open(m_databasePath);
         ContactStore::Inserter inserter(db);
-        DecodeStage decoder(tslLocalBuff, m_bolDevMode);
+        ReceivedStore::Remover remover(db);
+        DecodeStage decoder(textsOf(entries), m_bolDevMode);
         std::deque<DecodedEntry> batch;
         while (decoder.take(batch)) {
-            for (; !batch.empty(); batch.pop_front()) {
-                QList<DecodedPart> &parts = batch.front().parts;
-                while (!parts.isEmpty()) {
-                    const DecodedPart part = parts.takeFirst();
-                    for (const QString &message : part.mapping.messages)
-                        lines.add(message);
-                    if (part.mapping.record) {
-                        inserter.insert(*part.mapping.record);
-                        lines.add(part.qsoLine);
+            QStringList batchLines;
+            qsizetype kept = 0;
+            QString failure;
+            Database::Transaction transaction(db);
+            for (const DecodedEntry &entry : batch) {
+                const qint64 receivedId = entries.at(unstored - 1 - kept).id;
+                transaction.markStep();
+                try {
+                    for (const DecodedPart &part : entry.parts) {
+                        if (part.mapping.record)
+                            inserter.insert(*part.mapping.record);
                     }
-                    // A later failure gives back only the records not yet stored.
-                    if (!parts.isEmpty())
-                        tslLocalBuff[unstored - 1] = textOf(parts);
+                    if (receivedId != 0)
+                        remover.remove(receivedId);
+                    transaction.keepStep();
+                } catch (const DatabaseError &error) {
+                    failure = error.message();
+                    if (!transaction.undoStep()) {
+                        kept = 0; // the failure ended the whole transaction
+                        batchLines.clear();
+                    }
+                    break;
                 }
-                --unstored;
-                lines.sendIfDue();
+                batchLines += linesOf(entry);
+                ++kept;
             }
-            // The decoder may keep the store waiting: what is written goes now.
+            if (kept > 0)
+                transaction.commit();
+            unstored -= kept;
+            for (const QString &line : std::as_const(batchLines))
+                lines.add(line);
             lines.send();
+            if (!failure.isEmpty())
+                return {entries.first(unstored), failure};
+            batch.clear();
         }
     } catch (const std::exception &error) {
-        return {tslLocalBuff.first(unstored), QString::fromUtf8(error.what())};
+        return {entries.first(unstored), QString::fromUtf8(error.what())};
     }
     return {};
 }

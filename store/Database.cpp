@@ -95,10 +95,10 @@ void Database::fail(const QString &context) const
     throw DatabaseError(message);
 }
 
-void Database::prepare(Statement &statement, const QString &sql, const Params &params)
+void Database::prepare(Statement &statement, const QString &sql, const Params &params, bool keep)
 {
     ensureOpen();
-    const bool reuse = !params.isEmpty();
+    const bool reuse = keep || !params.isEmpty();
     if (reuse)
         statement.handle = m_prepared.value(sql);
     if (!statement.handle) {
@@ -136,6 +136,17 @@ void Database::exec(const QString &sql, const Params &params)
 {
     Statement statement;
     prepare(statement, sql, params);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement.handle);
+    if (rc != SQLITE_DONE)
+        fail();
+}
+
+void Database::execKept(const QString &sql)
+{
+    Statement statement;
+    prepare(statement, sql, {}, true);
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(statement.handle);
@@ -183,6 +194,61 @@ QList<Database::Row> Database::query(const QString &sql, const Params &params)
 qint64 Database::lastInsertId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    ensureOpen();
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+void Database::leaveCheckpointsToOthers()
+{
+    ensureOpen();
+    sqlite3_wal_autocheckpoint(m_db, 0);
+}
+
+namespace {
+const QString StepName = QStringLiteral("[step]");
+}
+
+Database::Transaction::Transaction(Database &db)
+    : m_db(db)
+{
+    m_db.execKept(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_open && m_db.m_db && !sqlite3_get_autocommit(m_db.m_db))
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::Transaction::commit()
+{
+    m_db.execKept(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+void Database::Transaction::markStep()
+{
+    m_db.execKept(QStringLiteral("SAVEPOINT ") + StepName);
+}
+
+void Database::Transaction::keepStep()
+{
+    m_db.execKept(QStringLiteral("RELEASE ") + StepName);
+}
+
+bool Database::Transaction::undoStep()
+{
+    if (sqlite3_get_autocommit(m_db.m_db)) {
+        m_open = false;
+        return false;
+    }
+    m_db.execKept(QStringLiteral("ROLLBACK TO ") + StepName);
+    m_db.execKept(QStringLiteral("RELEASE ") + StepName);
+    return true;
 }
 
 Database::TextStatement::TextStatement(Database &db, const QString &sql)

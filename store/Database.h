@@ -57,6 +57,38 @@ public:
     // The row id given by the last successful insert on this connection.
     qint64 lastInsertId() const;
 
+    // How long a statement waits for a lock held by another connection before
+    // it fails; 0 fails at once. Set after open(); a reopen restores the default.
+    void setBusyTimeout(int milliseconds);
+    // Leaves the write-ahead log's checkpoints to the other connections, whose
+    // threads may wait for the disk.
+    void leaveCheckpointsToOthers();
+
+    // An explicit write transaction: begin() takes the write lock at once
+    // (waiting as the busy time-out allows); a destructor without commit()
+    // rolls back. One savepoint at a time marks a step that can be undone
+    // alone. Throws DatabaseError.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        void commit();
+        void markStep();
+        void keepStep();
+        // Undoes what ran since markStep(); false when the failure already
+        // ended the whole transaction (SQLite rolls back on a full disk or an
+        // I/O error), so nothing of it is kept.
+        bool undoStep();
+
+    private:
+        Database &m_db;
+        bool m_open = true;
+    };
+
     // One statement prepared once and run again and again with text values
     // bound by position (1 = first "?" or ":NAME") from buffers it keeps, so
     // a run converts each value once and allocates nothing after the first
@@ -85,7 +117,9 @@ public:
 private:
     struct Statement;
     void ensureOpen();
-    void prepare(Statement &statement, const QString &sql, const Params &params);
+    void prepare(Statement &statement, const QString &sql, const Params &params, bool keep = false);
+    // Runs a statement without parameters that runs again and again, prepared once.
+    void execKept(const QString &sql);
     [[noreturn]] void fail(const QString &context = {}) const;
 
     sqlite3 *m_db = nullptr;

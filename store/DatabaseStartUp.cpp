@@ -1,6 +1,7 @@
 #include "store/DatabaseStartUp.h"
 
 #include "store/ContactStore.h"
+#include "store/ReceivedStore.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -135,6 +136,7 @@ void run(Database &db, const QString &path, const Report &report)
     if (bolUpgraded)
         report(QStringLiteral("Database successfully upgraded to version ") + QString::number(intDbVersion));
     ContactStore::createIndexes(db);
+    ReceivedStore::createTable(db);
 }
 
 } // namespace DatabaseStartUp
