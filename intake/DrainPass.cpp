@@ -37,7 +37,8 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, const std::atomic<b
 
 // Decoding runs on a second thread ahead of the store, which takes the
 // entries in the decoder's order. Each batch the decoder hands over is one
-// transaction, each entry a step of it that a failure undoes alone.
+// transaction. An entry that fails rolls the batch back; the entries before
+// it are then stored again on their own, and the pass ends.
 DrainOutcome DrainPass::run(const QList<ReceivedStore::Entry> &entries) const
 {
     Database db;
@@ -47,42 +48,47 @@ DrainOutcome DrainPass::run(const QList<ReceivedStore::Entry> &entries) const
         db.open(m_databasePath);
         ContactStore::Inserter inserter(db);
         ReceivedStore::Remover remover(db);
-        DecodeStage decoder(textsOf(entries), m_bolDevMode);
-        std::deque<DecodedEntry> batch;
-        while (decoder.take(batch)) {
-            QStringList batchLines;
-            qsizetype kept = 0;
-            QString failure;
+        QString failure;
+        // Stores the first `count` entries of `batch` in one transaction;
+        // returns `count`, or the position of the entry that failed, with
+        // nothing of the batch stored.
+        auto store = [&](const std::deque<DecodedEntry> &batch, qsizetype count) {
             Database::Transaction transaction(db);
-            for (const DecodedEntry &entry : batch) {
-                const qint64 receivedId = entries.at(unstored - 1 - kept).id;
-                transaction.markStep();
+            for (qsizetype position = 0; position < count; ++position) {
                 try {
-                    for (const DecodedPart &part : entry.parts) {
+                    for (const DecodedPart &part : batch.at(position).parts) {
                         if (part.mapping.record)
                             inserter.insert(*part.mapping.record);
                     }
+                    const qint64 receivedId = entries.at(unstored - 1 - position).id;
                     if (receivedId != 0)
                         remover.remove(receivedId);
-                    transaction.keepStep();
                 } catch (const DatabaseError &error) {
                     failure = error.message();
-                    if (!transaction.undoStep()) {
-                        kept = 0; // the failure ended the whole transaction
-                        batchLines.clear();
-                    }
-                    break;
+                    return position;
                 }
-                batchLines += linesOf(entry);
-                ++kept;
             }
-            if (kept > 0)
-                transaction.commit();
-            unstored -= kept;
-            for (const QString &line : std::as_const(batchLines))
-                lines.add(line);
+            transaction.commit();
+            return count;
+        };
+        DecodeStage decoder(textsOf(entries), m_bolDevMode);
+        std::deque<DecodedEntry> batch;
+        while (decoder.take(batch)) {
+            const qsizetype size = qsizetype(batch.size());
+            qsizetype stored = store(batch, size);
+            if (stored < size && stored > 0) {
+                const QString cause = failure;
+                if (store(batch, stored) < stored)
+                    stored = 0;
+                failure = cause;
+            }
+            for (qsizetype position = 0; position < stored; ++position) {
+                for (const QString &line : linesOf(batch.at(position)))
+                    lines.add(line);
+            }
             lines.send();
-            if (!failure.isEmpty())
+            unstored -= stored;
+            if (stored < size)
                 return {entries.first(unstored), failure};
             batch.clear();
         }

@@ -208,10 +208,6 @@ void Database::leaveCheckpointsToOthers()
     sqlite3_wal_autocheckpoint(m_db, 0);
 }
 
-namespace {
-const QString StepName = QStringLiteral("[step]");
-}
-
 Database::Transaction::Transaction(Database &db)
     : m_db(db)
 {
@@ -228,27 +224,6 @@ void Database::Transaction::commit()
 {
     m_db.execKept(QStringLiteral("COMMIT"));
     m_open = false;
-}
-
-void Database::Transaction::markStep()
-{
-    m_db.execKept(QStringLiteral("SAVEPOINT ") + StepName);
-}
-
-void Database::Transaction::keepStep()
-{
-    m_db.execKept(QStringLiteral("RELEASE ") + StepName);
-}
-
-bool Database::Transaction::undoStep()
-{
-    if (sqlite3_get_autocommit(m_db.m_db)) {
-        m_open = false;
-        return false;
-    }
-    m_db.execKept(QStringLiteral("ROLLBACK TO ") + StepName);
-    m_db.execKept(QStringLiteral("RELEASE ") + StepName);
-    return true;
 }
 
 Database::TextStatement::TextStatement(Database &db, const QString &sql)
@@ -278,6 +253,12 @@ void Database::TextStatement::bindText(int position, QStringView text)
     // SQLite reads it without a copy.
     const char *bytes = value.isEmpty() ? "" : value.constData();
     if (sqlite3_bind_text(m_handle, position, bytes, int(value.size()), SQLITE_STATIC) != SQLITE_OK)
+        m_db.fail();
+}
+
+void Database::TextStatement::bindInteger(int position, qint64 value)
+{
+    if (sqlite3_bind_int64(m_handle, position, value) != SQLITE_OK)
         m_db.fail();
 }
 

@@ -64,10 +64,9 @@ public:
     // threads may wait for the disk.
     void leaveCheckpointsToOthers();
 
-    // An explicit write transaction: begin() takes the write lock at once
-    // (waiting as the busy time-out allows); a destructor without commit()
-    // rolls back. One savepoint at a time marks a step that can be undone
-    // alone. Throws DatabaseError.
+    // An explicit write transaction: the constructor takes the write lock at
+    // once (waiting as the busy time-out allows); a destructor without
+    // commit() rolls back. Throws DatabaseError.
     class Transaction
     {
     public:
@@ -77,12 +76,6 @@ public:
         Transaction &operator=(const Transaction &) = delete;
 
         void commit();
-        void markStep();
-        void keepStep();
-        // Undoes what ran since markStep(); false when the failure already
-        // ended the whole transaction (SQLite rolls back on a full disk or an
-        // I/O error), so nothing of it is kept.
-        bool undoStep();
 
     private:
         Database &m_db;
@@ -90,9 +83,9 @@ public:
     };
 
     // One statement prepared once and run again and again with text values
-    // bound by position (1 = first "?" or ":NAME") from buffers it keeps, so
-    // a run converts each value once and allocates nothing after the first
-    // runs. It lives no longer than the connection stays open.
+    // (or integers) bound by position (1 = first "?" or ":NAME") from buffers
+    // it keeps, so a run converts each value once and allocates nothing after
+    // the first runs. It lives no longer than the connection stays open.
     class TextStatement
     {
     public:
@@ -103,6 +96,7 @@ public:
         TextStatement &operator=(const TextStatement &) = delete;
 
         void bindText(int position, QStringView text);
+        void bindInteger(int position, qint64 value);
         // Runs the statement on its own in auto-commit mode with the values
         // bound since the last run. Throws DatabaseError.
         void run();

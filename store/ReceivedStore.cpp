@@ -2,10 +2,6 @@
 
 namespace ReceivedStore {
 
-namespace {
-const QString DeleteSql = QStringLiteral("DELETE FROM [received] WHERE [id]=:ID");
-}
-
 void createTable(Database &db)
 {
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS [received] ([id] INTEGER PRIMARY KEY, [text] TEXT)"));
@@ -37,12 +33,13 @@ QList<qint64> add(Database &db, const QStringList &texts)
 }
 
 Remover::Remover(Database &db)
-    : m_db(db)
+    : m_statement(db, QStringLiteral("DELETE FROM [received] WHERE [id]=:ID"))
 {}
 
 void Remover::remove(qint64 id)
 {
-    m_db.exec(DeleteSql, {{QStringLiteral(":ID"), id}});
+    m_statement.bindInteger(1, id);
+    m_statement.run();
 }
 
 } // namespace ReceivedStore

@@ -38,7 +38,7 @@ public:
     void remove(qint64 id);
 
 private:
-    Database &m_db;
+    Database::TextStatement m_statement;
 };
 
 } // namespace ReceivedStore
