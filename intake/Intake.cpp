@@ -30,9 +30,11 @@ Intake::Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &
     connect(&timerDataToLocalDB, &QTimer::timeout, this, &Intake::TimerDataToDb);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(FlushIntervalMs);
+    // A file that stays locked or full is tried less and less often: a full
+    // disk lets each attempt write every waiting entry before it fails.
     connect(&m_flushTimer, &QTimer::timeout, this, [this] {
         if (!flushReceived())
-            m_flushTimer.start();
+            m_flushTimer.start(std::min(m_flushTimer.interval() * 2, MaxFlushRetryMs));
     });
     connect(&m_UDPServer, &UdpListener::datagramReceived, this, &Intake::UDPServerUDPRead);
     connect(&m_UDPServer, &UdpListener::receiveFailed, this, &Intake::UDPServerUDPException);
@@ -98,6 +100,8 @@ bool Intake::flushReceived()
         for (qsizetype i = 0; i < positions.size(); ++i)
             m_receivedIds[positions.at(i)] = ids.at(i);
         m_firstUnflushed = m_receivedIds.size();
+        if (m_flushTimer.interval() != FlushIntervalMs)
+            m_flushTimer.setInterval(FlushIntervalMs);
         return true;
     } catch (const DatabaseError &) {
         // Locked, busy or full: the drain pass that takes these entries

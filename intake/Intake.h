@@ -34,6 +34,7 @@ public:
     // data.db, while the file can be written: the datagrams of this span go
     // in one transaction.
     static constexpr int FlushIntervalMs = 50;
+    static constexpr int MaxFlushRetryMs = 1000;
 
     Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode,
            QObject *parent = nullptr);
