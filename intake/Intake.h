@@ -56,8 +56,9 @@ public:
 
     // The listener takes what already waits in its socket and stops, running
     // passes are awaited and whatever is still buffered is stored on the
-    // calling thread; what cannot be stored goes to the spool file beside
-    // data.db. Safe to call more than once.
+    // calling thread. What cannot be stored waits in data.db when its datagram
+    // is there already, else in the spool file beside data.db. Safe to call
+    // more than once.
     void shutdown();
 
     // At start, before the listener binds: moves what the last exit spooled

@@ -97,8 +97,9 @@ public:
 
         void bindText(int position, QStringView text);
         void bindInteger(int position, qint64 value);
-        // Runs the statement on its own in auto-commit mode with the values
-        // bound since the last run. Throws DatabaseError.
+        // Runs the statement with the values bound since the last run, on its
+        // own in auto-commit mode unless a Transaction is open. Throws
+        // DatabaseError.
         void run();
 
     private:
