@@ -13,7 +13,8 @@ struct IntakeFigures
     qint64 lost10k = -1;
     double drainRate = 0;
     double plainRate = 0;
-    double drainRatio = 0; // median of the rounds' drain / plain
+    double drainRatio = 0;         // median of the rounds' drain / plain
+    qint64 killLostOrDoubled = -1; // contacts arrived >= 0.2 s before a kill -9
 };
 
 struct UploadFigures

@@ -45,7 +45,9 @@ int main(int argc, char *argv[])
     std::printf("\ngoals:\n");
     goal("main-thread CPU per stored contact, 10k burst", intake.mainThreadUsPerContact, "us",
          intake.mainThreadUsPerContact <= 25, "<= 25 us");
-    goal("drain rate / plain auto-commit inserts", ratio, "", ratio >= 0.75, ">= 0.75");
+    goal("drain rate, datagram kept first / plain inserts", ratio, "", ratio >= 1.0, ">= 1.0");
+    goal("lost or doubled on kill -9 >= 0.2 s after arrival", double(intake.killLostOrDoubled), "",
+         intake.killLostOrDoubled == 0, "0");
     goal("contact query among 200,000 rows", upload.queryMsAt200k, "ms", upload.queryMsAt200k <= 1,
          "<= 1 ms");
     goal("datagrams lost, 1k burst", double(intake.lost1k), "", intake.lost1k == 0, "0");

@@ -7,13 +7,27 @@
 
 namespace {
 
-// The records' texts in the order they had in their entry.
-QString textOf(const QList<DecodedPart> &parts)
+QStringList textsOf(const QList<ReceivedStore::Entry> &entries)
 {
-    QString text;
-    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-        text += part->mapping.text;
-    return text;
+    QStringList texts;
+    texts.reserve(entries.size());
+    for (const ReceivedStore::Entry &entry : entries)
+        texts.append(entry.text);
+    return texts;
+}
+
+// The lines of a stored entry, in the order of its parts: messages, the
+// reason a part was dropped, the stored contact's line.
+void addLinesOf(LineGroups &lines, const DecodedEntry &entry)
+{
+    for (const DecodedPart &part : entry.parts) {
+        for (const QString &message : part.mapping.messages)
+            lines.add(message);
+        if (part.mapping.drop)
+            lines.addDrop(*part.mapping.drop);
+        if (part.mapping.record)
+            lines.add(part.qsoLine);
+    }
 }
 
 } // namespace
@@ -27,42 +41,63 @@ DrainPass::DrainPass(QString databasePath, ActivityLog &log, RepeatedLines &drop
 {}
 
 // Decoding runs on a second thread ahead of the store, which takes the
-// entries in the decoder's order and writes the lines as it stores them.
-DrainOutcome DrainPass::run(QStringList tslLocalBuff) const
+// entries in the decoder's order. Each batch the decoder hands over is one
+// transaction. An entry that fails rolls the batch back; the entries before
+// it are then stored again on their own, and the pass ends.
+DrainOutcome DrainPass::run(const QList<ReceivedStore::Entry> &entries) const
 {
     Database db;
-    LineGroups lines(m_log, m_drops);         // sends the last lines when the pass ends, also early
-    qsizetype unstored = tslLocalBuff.size(); // entries [0, unstored) wait
+    LineGroups lines(m_log, m_drops);    // sends the last lines when the pass ends, also early
+    qsizetype unstored = entries.size(); // entries [0, unstored) wait
     try {
         db.open(m_databasePath);
         ContactStore::Inserter inserter(db);
-        DecodeStage decoder(tslLocalBuff, m_bolDevMode);
+        ReceivedStore::Remover remover(db);
+        QString failure;
+        // Stores the first `count` entries of `batch` in one transaction;
+        // returns `count`, or the position of the entry that failed, with
+        // nothing of the batch stored.
+        auto store = [&](const std::deque<DecodedEntry> &batch, qsizetype count) {
+            Database::Transaction transaction(db);
+            for (qsizetype position = 0; position < count; ++position) {
+                try {
+                    for (const DecodedPart &part : batch.at(position).parts) {
+                        if (part.mapping.record)
+                            inserter.insert(*part.mapping.record);
+                    }
+                    const qint64 receivedId = entries.at(unstored - 1 - position).id;
+                    if (receivedId != 0)
+                        remover.remove(receivedId);
+                } catch (const DatabaseError &error) {
+                    failure = error.message();
+                    return position;
+                }
+            }
+            transaction.commit();
+            return count;
+        };
+        DecodeStage decoder(textsOf(entries), m_bolDevMode);
         std::deque<DecodedEntry> batch;
         while (decoder.take(batch)) {
-            for (; !batch.empty(); batch.pop_front()) {
-                QList<DecodedPart> &parts = batch.front().parts;
-                while (!parts.isEmpty()) {
-                    const DecodedPart part = parts.takeFirst();
-                    for (const QString &message : part.mapping.messages)
-                        lines.add(message);
-                    if (part.mapping.drop)
-                        lines.addDrop(*part.mapping.drop);
-                    if (part.mapping.record) {
-                        inserter.insert(*part.mapping.record);
-                        lines.add(part.qsoLine);
-                    }
-                    // A later failure gives back only the records not yet stored.
-                    if (!parts.isEmpty())
-                        tslLocalBuff[unstored - 1] = textOf(parts);
-                }
-                --unstored;
-                lines.sendIfDue();
+            const qsizetype size = qsizetype(batch.size());
+            qsizetype stored = store(batch, size);
+            if (stored < size && stored > 0) {
+                const QString cause = failure;
+                if (store(batch, stored) < stored)
+                    stored = 0;
+                failure = cause;
             }
-            // The decoder may keep the store waiting: what is written goes now.
+            for (qsizetype position = 0; position < stored; ++position) {
+                addLinesOf(lines, batch.at(position));
+            }
             lines.send();
+            unstored -= stored;
+            if (stored < size)
+                return {entries.first(unstored), failure};
+            batch.clear();
         }
     } catch (const std::exception &error) {
-        return {tslLocalBuff.first(unstored), QString::fromUtf8(error.what())};
+        return {entries.first(unstored), QString::fromUtf8(error.what())};
     }
     return {};
 }

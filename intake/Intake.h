@@ -1,10 +1,12 @@
 #pragma once
-// The contact intake: listener and relay, the inbound buffer tslBufferUDPIn,
-// the drain timer, and the drain passes it runs one at a time and awaits.
+// The contact intake: listener and relay, the inbound buffer tslBufferUDPIn
+// with each datagram's copy in data.db, the drain timer, and the drain passes
+// it runs one at a time and awaits.
 
 #include "intake/DrainPass.h"
 #include "intake/RepeatedLines.h"
 #include "intake/UdpListener.h"
+#include "store/Database.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -29,6 +31,11 @@ public:
     // What the listener still takes from its socket when the client closes:
     // more than a full receive buffer of contacts, yet a bound under a flood.
     static constexpr int MaxDatagramsAtClose = 100000;
+    // How long a received datagram waits in memory before its text is in
+    // data.db, while the file can be written: the datagrams of this span go
+    // in one transaction.
+    static constexpr int FlushIntervalMs = 50;
+    static constexpr int MaxFlushRetryMs = 1000;
 
     Intake(QString databasePath, ActivityLog &log, const std::atomic<bool> &devMode,
            QObject *parent = nullptr);
@@ -50,14 +57,16 @@ public:
 
     // The listener takes what already waits in its socket and stops, running
     // passes are awaited and whatever is still buffered is stored on the
-    // calling thread; what cannot be stored goes to the spool file beside
-    // data.db. Safe to call more than once.
+    // calling thread. What cannot be stored waits in data.db when its datagram
+    // is there already, else in the spool file beside data.db. Safe to call
+    // more than once.
     void shutdown();
 
-    // At start, before the listener binds: stores what the last exit spooled
-    // and removes the spool; what cannot be stored waits in the buffer. A
-    // damaged spool file is renamed and kept.
-    void storeSpooled();
+    // At start, before the listener binds: moves what the last exit spooled
+    // into data.db and removes the spool, then drains every datagram an earlier
+    // run left there; what cannot be stored waits in the buffer. A damaged
+    // spool file is renamed and kept.
+    void drainAtStart();
 
 Q_SIGNALS:
     // A datagram's text was appended to the inbound buffer.
@@ -69,6 +78,12 @@ private:
     void UDPServerUDPException(const QString &AMessage);
     void TimerDataToDb();
     void passFinished(const DrainOutcome &outcome);
+    // Writes the entries that are only in memory to data.db, without waiting
+    // for a lock; false when they stay in memory for the next attempt.
+    bool flushReceived();
+    void takeSpool();
+    void putBack(const QList<ReceivedStore::Entry> &entries);
+    QList<ReceivedStore::Entry> handOver();
     // (Re)starts the drain timer: its interval from now, but no later than
     // MaxDrainDelayMs after the oldest buffered entry arrived.
     void restartDrainTimer();
@@ -80,6 +95,15 @@ private:
     UdpListener m_UDPServer;
     qint64 intProxyUDPPort = 0;
     QStringList tslBufferUDPIn;
+    // Beside each entry of tslBufferUDPIn: its row in [received], 0 while the
+    // entry is in memory only. The entries from m_firstUnflushed on may be so.
+    QList<qint64> m_receivedIds;
+    qsizetype m_firstUnflushed = 0;
+    Database m_receivedDb; // this thread's connection for the flush; it never waits for a lock
+    QTimer m_flushTimer;
+    // A spool that could not be moved into data.db at start stays on disk; its
+    // entries go into the spool written at exit too.
+    QStringList m_keptSpool;
     QTimer timerDataToLocalDB;
     int m_drainInterval = DrainIntervalMs;
     QElapsedTimer m_oldestWaiting; // valid while entries wait in tslBufferUDPIn

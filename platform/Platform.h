@@ -59,4 +59,11 @@ void keepRunningPastFileSizeLimit();
 // collector restarted) fails with an error instead of ending the process.
 void keepRunningWithoutAReader();
 
+// Writes what the open file `descriptor` holds through to the disk. False
+// with the reason in `error`.
+bool syncToDisk(int descriptor, QString *error);
+// Makes the files just created or renamed in `folder` last through a power
+// cut; true where the file system needs nothing for that.
+bool syncFolder(const QString &folder, QString *error);
+
 } // namespace Platform

@@ -160,4 +160,26 @@ void keepRunningWithoutAReader()
     ::signal(SIGPIPE, SIG_IGN);
 }
 
+bool syncToDisk(int descriptor, QString *error)
+{
+    if (::fsync(descriptor) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+bool syncFolder(const QString &folder, QString *error)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool synced = syncToDisk(descriptor, error);
+    ::close(descriptor);
+    return synced;
+}
+
 } // namespace Platform

@@ -2,6 +2,10 @@
 
 #include "platform/win32/Win32Backend.h"
 
+#include <cerrno>
+#include <cstring>
+#include <io.h>
+
 namespace Platform {
 
 struct SingleInstanceLock::Impl
@@ -70,5 +74,22 @@ void keepRunningPastFileSizeLimit() {}
 
 // Nor a broken-pipe signal: a pipe without a reader is a failed write.
 void keepRunningWithoutAReader() {}
+
+bool syncToDisk(int descriptor, QString *error)
+{
+    if (_commit(descriptor) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// NTFS keeps a rename once the file's own data is on the disk.
+bool syncFolder(const QString &folder, QString *error)
+{
+    Q_UNUSED(folder);
+    Q_UNUSED(error);
+    return true;
+}
 
 } // namespace Platform

@@ -109,10 +109,10 @@ void Database::fail(const QString &context) const
     throw DatabaseError(message);
 }
 
-void Database::prepare(Statement &statement, const QString &sql, const Params &params)
+void Database::prepare(Statement &statement, const QString &sql, const Params &params, bool keep)
 {
     ensureOpen();
-    const bool reuse = !params.isEmpty();
+    const bool reuse = keep || !params.isEmpty();
     if (reuse)
         statement.handle = m_prepared.value(sql);
     if (!statement.handle) {
@@ -150,6 +150,17 @@ void Database::exec(const QString &sql, const Params &params)
 {
     Statement statement;
     prepare(statement, sql, params);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement.handle);
+    if (rc != SQLITE_DONE)
+        fail();
+}
+
+void Database::execKept(const QString &sql)
+{
+    Statement statement;
+    prepare(statement, sql, {}, true);
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(statement.handle);
@@ -199,6 +210,36 @@ qint64 Database::lastInsertId() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+void Database::setBusyTimeout(int milliseconds)
+{
+    ensureOpen();
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+void Database::leaveCheckpointsToOthers()
+{
+    ensureOpen();
+    sqlite3_wal_autocheckpoint(m_db, 0);
+}
+
+Database::Transaction::Transaction(Database &db)
+    : m_db(db)
+{
+    m_db.execKept(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_open && m_db.m_db && !sqlite3_get_autocommit(m_db.m_db))
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::Transaction::commit()
+{
+    m_db.execKept(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
 Database::TextStatement::TextStatement(Database &db, const QString &sql)
     : m_db(db)
 {
@@ -226,6 +267,12 @@ void Database::TextStatement::bindText(int position, QStringView text)
     // SQLite reads it without a copy.
     const char *bytes = value.isEmpty() ? "" : value.constData();
     if (sqlite3_bind_text(m_handle, position, bytes, int(value.size()), SQLITE_STATIC) != SQLITE_OK)
+        m_db.fail();
+}
+
+void Database::TextStatement::bindInteger(int position, qint64 value)
+{
+    if (sqlite3_bind_int64(m_handle, position, value) != SQLITE_OK)
         m_db.fail();
 }
 

@@ -57,10 +57,35 @@ public:
     // The row id given by the last successful insert on this connection.
     qint64 lastInsertId() const;
 
+    // How long a statement waits for a lock held by another connection before
+    // it fails; 0 fails at once. Set after open(); a reopen restores the default.
+    void setBusyTimeout(int milliseconds);
+    // Leaves the write-ahead log's checkpoints to the other connections, whose
+    // threads may wait for the disk.
+    void leaveCheckpointsToOthers();
+
+    // An explicit write transaction: the constructor takes the write lock at
+    // once (waiting as the busy time-out allows); a destructor without
+    // commit() rolls back. Throws DatabaseError.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Database &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        void commit();
+
+    private:
+        Database &m_db;
+        bool m_open = true;
+    };
+
     // One statement prepared once and run again and again with text values
-    // bound by position (1 = first "?" or ":NAME") from buffers it keeps, so
-    // a run converts each value once and allocates nothing after the first
-    // runs. It lives no longer than the connection stays open.
+    // (or integers) bound by position (1 = first "?" or ":NAME") from buffers
+    // it keeps, so a run converts each value once and allocates nothing after
+    // the first runs. It lives no longer than the connection stays open.
     class TextStatement
     {
     public:
@@ -71,8 +96,10 @@ public:
         TextStatement &operator=(const TextStatement &) = delete;
 
         void bindText(int position, QStringView text);
-        // Runs the statement on its own in auto-commit mode with the values
-        // bound since the last run. Throws DatabaseError.
+        void bindInteger(int position, qint64 value);
+        // Runs the statement with the values bound since the last run, on its
+        // own in auto-commit mode unless a Transaction is open. Throws
+        // DatabaseError.
         void run();
 
     private:
@@ -85,7 +112,9 @@ public:
 private:
     struct Statement;
     void ensureOpen();
-    void prepare(Statement &statement, const QString &sql, const Params &params);
+    void prepare(Statement &statement, const QString &sql, const Params &params, bool keep = false);
+    // Runs a statement without parameters that runs again and again, prepared once.
+    void execKept(const QString &sql);
     [[noreturn]] void fail(const QString &context = {}) const;
 
     sqlite3 *m_db = nullptr;

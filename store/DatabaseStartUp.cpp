@@ -2,6 +2,7 @@
 
 #include "store/ContactStore.h"
 #include "store/DataLocation.h"
+#include "store/ReceivedStore.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -141,6 +142,7 @@ void run(Database &db, const QString &path, const Report &report)
     if (bolUpgraded)
         report(QStringLiteral("Database successfully upgraded to version ") + QString::number(intDbVersion));
     ContactStore::createIndexes(db);
+    ReceivedStore::createTable(db);
 }
 
 } // namespace DatabaseStartUp

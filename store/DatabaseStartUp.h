@@ -13,8 +13,9 @@ constexpr int CurrentVersion = 5;
 using Report = std::function<void(const QString &line)>;
 
 // Runs every step on `db` for the file at `path`, then creates the indexes
-// that are missing. The failures that the steps do not handle (the version
-// read, an upgrade statement, the version update, an index) leave as
+// and the table of received datagrams when missing. The failures that the
+// steps do not handle (the version read, an upgrade statement, the version
+// update, an index, the table) leave as
 // DatabaseError: start-up cannot go on without a usable file.
 void run(Database &db, const QString &path, const Report &report);
 

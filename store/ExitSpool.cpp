@@ -1,5 +1,7 @@
 #include "store/ExitSpool.h"
 
+#include "platform/Platform.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -28,27 +30,53 @@ QString pathFor(const QString &databasePath)
     return databasePath + QStringLiteral(".spool");
 }
 
+// Unbuffered, so each write reports its own failure (a buffered QSaveFile
+// can report a commit as done after its last flush failed on a full disk);
+// synced before the rename and read back after it, so "kept" is what is on disk.
 bool write(const QString &path, const QStringList &entries, QString *error)
 {
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     QByteArray body;
     for (const QString &entry : entries) {
-        if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'))) {
-            *error = QStringLiteral("an entry holds a line break");
-            return false;
-        }
+        if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r')))
+            return fail(QStringLiteral("an entry holds a line break"));
         body += entry.toUtf8() + '\n';
     }
+    const QByteArray bytes = Header + '\n' + body + Trailer + ' ' + QByteArray::number(entries.size()) + ' ' +
+                             checksum(body) + '\n';
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fail(reason);
+        }
+        written += step;
     }
-    file.write(Header + '\n' + body + Trailer + ' ' + QByteArray::number(entries.size()) + ' ' +
-               checksum(body) + '\n');
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
+    QString reason;
+    if (!file.flush() || !Platform::syncToDisk(file.handle(), &reason)) {
+        if (reason.isEmpty())
+            reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
     }
+    if (!file.commit())
+        return fail(file.errorString());
+    const Contents back = read(path);
+    if (!back.damage.isEmpty() || back.entries != entries) {
+        QFile::remove(path);
+        return fail(QStringLiteral("the file read back differs (%1)")
+                        .arg(back.damage.isEmpty() ? QStringLiteral("other entries") : back.damage));
+    }
+    if (!Platform::syncFolder(QFileInfo(path).absolutePath(), &reason))
+        return fail(reason);
     return true;
 }
 
@@ -99,7 +127,8 @@ QString keepAside(const QString &path, QString *error)
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     QFile file(path);
     if (!file.rename(aside)) {
-        *error = file.errorString();
+        if (error)
+            *error = file.errorString();
         return {};
     }
     return QFileInfo(aside).fileName();

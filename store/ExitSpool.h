@@ -11,7 +11,9 @@ namespace ExitSpool {
 QString pathFor(const QString &databasePath);
 
 // Writes the entries (texts without line breaks) in place of any earlier
-// spool, atomically. False with the reason in `error`.
+// spool, atomically, through to the disk, and reads them back. False with the
+// reason in `error`; an earlier spool is then left as it was, unless the new
+// file was in place and read back wrong.
 bool write(const QString &path, const QStringList &entries, QString *error);
 
 struct Contents

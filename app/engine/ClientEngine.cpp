@@ -60,7 +60,7 @@ void ClientEngine::startDatabase()
 {
     StatusMsg(QStringLiteral("Local database file: ") + QDir::toNativeSeparators(m_databasePath));
     DatabaseStartUp::run(m_db, m_databasePath, [this](const QString &line) { StatusMsg(line); });
-    m_intake.storeSpooled();
+    m_intake.drainAtStart();
     refreshWaiting();
 }
 

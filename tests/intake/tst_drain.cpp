@@ -167,9 +167,9 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.engine().waitingStatus().contacts, rows.size() + 1);
     }
 
-    // The second of three records fails to store: the first one is stored once,
-    // and the rest of the entry comes back without it.
-    void failureInsideAnEntryGivesBackOnlyItsUnstoredRecords()
+    // The second of three records fails to store: the entry comes back whole,
+    // none of its records stored, and each is stored once later.
+    void failureInsideAnEntryStoresEachRecordOnce()
     {
         IntakeRig rig;
         rig.engine().db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON logs WHEN NEW.[to]='B' "
@@ -186,6 +186,7 @@ private Q_SLOTS:
         for (const QStringList &row : rig.rows())
             calls << row[3];
         QCOMPARE(calls, (QStringList{"C", "B", "A"}));
+        QVERIFY(rig.waitForLine(IntakeRig::qsoLineOf(QStringLiteral("A"))));
         QCOMPARE(rig.lines().count(IntakeRig::qsoLineOf(QStringLiteral("C"))), 1);
     }
 
@@ -259,9 +260,9 @@ private Q_SLOTS:
             return call == QLatin1String("-") ? QStringLiteral("<mode:2>CW no contact here")
                                               : QString::fromUtf8(IntakeRig::contact(call));
         };
-        QStringList entries;
+        QList<ReceivedStore::Entry> entries;
         for (const char *call : {"A", "B", "-", "C", "D", "E"})
-            entries << entry(QLatin1String(call));
+            entries.append({0, entry(QLatin1String(call))});
 
         const std::atomic<bool> devMode{false};
         RepeatedLines drops(rig.engine().log());
@@ -283,7 +284,10 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString &call : unstored)
             expected << entry(call);
-        QCOMPARE(outcome.unstored, expected);
+        QStringList returned;
+        for (const ReceivedStore::Entry &back : outcome.unstored)
+            returned << back.text;
+        QCOMPARE(returned, expected);
         QCOMPARE(outcome.failure.contains(QStringLiteral("refused")), !unstored.isEmpty());
     }
 

@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 class TestExitSpool : public QObject
 {
     Q_OBJECT
@@ -66,6 +71,32 @@ private Q_SLOTS:
         QFile kept(dir.filePath(aside));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), bytes);
+    }
+
+    // A file system that takes only part of the file: the write fails, says
+    // why, and leaves no file that claims to hold the entries.
+    void writeThatDoesNotFitFails()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the file-size limit is how this fills a disk");
+#else
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.db.spool"));
+        const QStringList entries(50, QStringLiteral("<call:6>DXCALL<mycall:7>OWNCALL<mode:2>CW<eor>"));
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const rlimit small{1000, before.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool written = ExitSpool::write(path, entries, &error);
+        const bool writtenWithoutError = ExitSpool::write(path, entries, nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!writtenWithoutError);
+        QVERIFY(!QFile::exists(path));
+#endif
     }
 };
 
