@@ -29,8 +29,10 @@ if [ ! -f "$stamp" ] || [ "$archive" -nt "$stamp" ]; then
   touch "$stamp"
 fi
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The second build folder (the installer's) differs in one file: ccache, with
+# paths taken relative to the project root, serves it the rest.
+launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 build_project "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64-toolchain.cmake" \
   -DCORVELA_WINDOWS_QT="$qt" -DCMAKE_BUILD_TYPE=Release -DCORVELA_WERROR=ON \
   -DBUILD_TESTING="${CORVELA_WINDOWS_TESTS:-OFF}" "${launcher[@]}" "$@" >&2
