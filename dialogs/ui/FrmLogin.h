@@ -21,8 +21,6 @@ public:
                        QWidget *parent = nullptr);
     ~TfrmLogin() override;
 
-    // The screenshot program types a callsign here.
-    QLineEdit *callsignBox() const { return txtCallsign; }
     bool exchangeRunning() const { return IdHTTP1 && IdHTTP1->busy(); }
 
     void Button1Click();
