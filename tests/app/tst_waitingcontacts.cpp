@@ -187,7 +187,9 @@ private Q_SLOTS:
         contact("K1ABC", "W5NEXT");
         contact("K1ABC", "W6DELIVERED");
         rig.engine.refreshWaiting();
-        rig.engine.setDelivered({storedId(rig.engine.db(), QStringLiteral("W6DELIVERED"))});
+        // What the upload side reports after a cycle whose delete failed.
+        Q_EMIT rig.engine.uploader().awaitingRemovalChanged(
+            {storedId(rig.engine.db(), QStringLiteral("W6DELIVERED"))});
         rig.engine.intake().UDPServerUDPRead(
             "<call:6>W7RECV <station_callsign:5>K1ABC <qso_date:8>20261007 <time_on:6>084900 "
             "<freq:6>14.025 <mode:2>CW <rst_sent:3>599 <rst_rcvd:3>599 <eor>");
